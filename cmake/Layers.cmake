@@ -1,0 +1,40 @@
+# Each layer is one static library whose headers are reachable only as "<layer>/Header.h" and
+# only from the layers above it: the include root of a layer is a folder holding a single link
+# named after the layer, so a wrong-way include fails to compile instead of merely linking.
+
+set(BB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND BB_WARNINGS -Wno-gnu-zero-variadic-macro-arguments)
+endif()
+
+function(bb_apply_common target)
+  target_compile_options(${target} PRIVATE ${BB_WARNINGS})
+  if(BB_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(BB_SANITIZE)
+    target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# bb_layer(NAME <layer> SOURCES ... DEPS ... )
+function(bb_layer)
+  cmake_parse_arguments(L "" "NAME" "DEPS;SOURCES" ${ARGN})
+  set(root "${CMAKE_BINARY_DIR}/include/${L_NAME}")
+  file(MAKE_DIRECTORY "${root}")
+  if(NOT EXISTS "${root}/${L_NAME}")
+    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${L_NAME}" "${root}/${L_NAME}" SYMBOLIC)
+  endif()
+  if(L_SOURCES)
+    add_library(bb_${L_NAME} STATIC ${L_SOURCES})
+    target_include_directories(bb_${L_NAME} PUBLIC "${root}")
+    target_link_libraries(bb_${L_NAME} PUBLIC ${L_DEPS})
+    bb_apply_common(bb_${L_NAME})
+  else()
+    # A layer whose folder holds only headers so far.
+    add_library(bb_${L_NAME} INTERFACE)
+    target_include_directories(bb_${L_NAME} INTERFACE "${root}")
+    target_link_libraries(bb_${L_NAME} INTERFACE ${L_DEPS})
+  endif()
+endfunction()

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace bb {
+
+// A calendar date and time of day (local or UTC as the call says).
+struct DateTime {
+    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    std::string ToString() const; // "YYYY-MM-DD HH:MM:SS"
+};
+
+// The wall clock. Tests can pin it to a fixed instant; the game never scales it.
+class Clock {
+public:
+    static int64_t UnixSeconds();
+    static DateTime UtcNow();
+    static DateTime LocalNow();
+    // Seconds from `from` to `to`, both read as the same zone.
+    static int64_t SecondsBetween(const DateTime& from, const DateTime& to);
+    static DateTime FromUnixUtc(int64_t seconds);
+    static DateTime FromUnixLocal(int64_t seconds);
+    static int64_t ToUnixUtc(const DateTime& utc);
+
+    // Pins the clock at `unixSeconds` (tests); nullopt returns to the real clock.
+    static void SetFixedNow(std::optional<int64_t> unixSeconds);
+};
+
+} // namespace bb

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bb {
+
+enum class LogLevel { Info, Warn, Error };
+
+// The game's debug log. Lines are plain text that start with the class or role that writes
+// them ("AdSdk ...", "Prefs: ..."); the three levels are the only ones. Output goes to stderr
+// through spdlog, and to every live LogCapture.
+class Log {
+public:
+    template<typename... Args>
+    static void Info(fmt::format_string<Args...> format, Args&&... args)
+    {
+        Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template<typename... Args>
+    static void Warn(fmt::format_string<Args...> format, Args&&... args)
+    {
+        Write(LogLevel::Warn, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template<typename... Args>
+    static void Error(fmt::format_string<Args...> format, Args&&... args)
+    {
+        Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+    }
+
+    static void Write(LogLevel level, std::string_view line);
+
+    // Lines below this level are not printed (captures still see them). Default: Info.
+    static void SetPrintLevel(LogLevel level);
+    // Silences printing entirely (tests that provoke many errors on purpose).
+    static void SetQuiet(bool quiet);
+};
+
+// Collects every log line written while it is alive; used by tests to assert on diagnostics.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    struct Line {
+        LogLevel level;
+        std::string text;
+    };
+    const std::vector<Line>& Lines() const { return mLines; }
+    // True when some captured line contains `fragment`.
+    bool Contains(std::string_view fragment) const;
+    int Count(std::string_view fragment) const;
+    void Clear() { mLines.clear(); }
+
+private:
+    friend class Log;
+    std::vector<Line> mLines;
+};
+
+} // namespace bb
