@@ -1,0 +1,99 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace bb {
+
+// Outcome of a flush; the message starts with "Prefs: ".
+struct [[nodiscard]] PrefsResult {
+    bool ok = true;
+    std::string message;
+    explicit operator bool() const { return ok; }
+};
+
+// The game's key -> string store, kept in one SQLite file ("prefs.db") in the data directory.
+//
+// Reads are served from memory: the whole table is read when the store opens (the game keeps a
+// handful of small JSON records). Set and Delete change the memory copy and remember the key;
+// Flush writes every remembered change in one transaction and commits it with the database in
+// WAL mode and synchronous=FULL, so a committed flush survives a killed process or a power cut,
+// and a flush that was cut short leaves every key as it was before that flush, never half
+// written. A flush costs one fsync (about 0.2 ms on a desktop SSD).
+//
+// A database that cannot be read (damaged, not a database, wrong layout, unreadable) is
+// reported, renamed to "prefs.db.corrupt-<unix time>" next to it (kept for inspection, never
+// deleted) and replaced by a fresh one. When even that fails (for example a read-only folder)
+// the store keeps working in memory only and says so in the log; the game never stops for it.
+//
+// Main thread only. Keys and values are arbitrary bytes and only ever reach SQLite as bound
+// parameters.
+class PreferenceStore {
+public:
+    static constexpr const char* kFileName = "prefs.db";
+
+    // Opens or creates kFileName in `dataDir`, creating the folder when needed.
+    explicit PreferenceStore(const std::string& dataDir);
+    // Flushes what is still pending.
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    // The stored text, "" when the key is missing.
+    std::string Get(std::string_view key) const;
+    std::optional<std::string> TryGet(std::string_view key) const;
+    bool Has(std::string_view key) const;
+    void Set(std::string_view key, std::string_view value);
+    // Removes the key (on the next flush); false when it was not there.
+    bool Delete(std::string_view key);
+    // Every key, in byte order.
+    std::vector<std::string> Keys() const;
+
+    // Writes pending changes in one committed transaction. On failure nothing of this flush is
+    // stored, the changes stay pending for the next flush, and the message says why.
+    PrefsResult Flush();
+    bool HasPendingChanges() const { return !mPending.empty(); }
+
+    // Every key with its stored text as one compact JSON object, keys in byte order (the
+    // launcher's --prefs-dump). Bytes that are not UTF-8 come out as U+FFFD.
+    std::string DumpJson() const;
+
+    // False when the store fell back to memory only.
+    bool IsPersistent() const { return mDb != nullptr; }
+    const std::string& Path() const { return mPath; }
+    // Where the last damaged database was moved, "" when none was.
+    const std::string& MovedAsidePath() const { return mMovedAside; }
+
+    // The process's store, opened on Files::DataDir() on first use.
+    static PreferenceStore& Shared();
+    // Flushes and closes the shared store; the next Shared() opens it again (on the data
+    // directory of that moment). The launcher calls it at exit, tests between cases.
+    static void CloseShared();
+
+private:
+    struct OpenError {
+        int code = 0;
+        std::string message;
+    };
+    std::optional<OpenError> TryOpen();
+    void Close();
+    void MoveAside(const std::string& reason);
+
+    std::string mPath;
+    std::string mMovedAside;
+    sqlite3* mDb = nullptr;
+    sqlite3_stmt* mUpsert = nullptr;
+    sqlite3_stmt* mRemove = nullptr;
+    std::map<std::string, std::string, std::less<>> mValues;
+    // Changes since the last flush: a value to store, or nullopt to delete.
+    std::map<std::string, std::optional<std::string>, std::less<>> mPending;
+};
+
+} // namespace bb
