@@ -1,0 +1,68 @@
+#include "engine/Component.h"
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+
+#include <algorithm>
+
+namespace bb {
+
+Component::~Component()
+{
+    // Routines still suspended die with their owner; none can be running here.
+    if (Engine::Exists())
+        for (auto& s : mRoutines)
+            Engine::Current().Routines().Stop(s);
+}
+
+void Component::SetEnabled(bool enabled)
+{
+    if (mEnabled == enabled)
+        return;
+    mEnabled = enabled;
+    if (!mGameObject || !mGameObject->ActiveInHierarchy() || !IsAlive())
+        return;
+    if (enabled)
+        mGameObject->GetScene().ActivateComponent(this);
+    else
+        mGameObject->GetScene().DeactivateComponent(this);
+}
+
+bool Component::IsActiveAndEnabled() const
+{
+    return mEnabled && IsAlive() && mGameObject && mGameObject->ActiveInHierarchy();
+}
+
+RoutineHandle Component::StartRoutine(Routine routine)
+{
+    if (!IsAlive() || !mGameObject || !mGameObject->ActiveInHierarchy()) {
+        Log::Warn("{}: routine not started because '{}' is inactive", GetClassName(),
+                  mGameObject ? mGameObject->GetPath() : std::string("?"));
+        return {};
+    }
+    std::erase_if(mRoutines, [](const std::shared_ptr<RoutineState>& s) { return s->ended || s->done; });
+    auto state = Engine::Current().Routines().Start(std::move(routine), this);
+    RoutineHandle handle{state};
+    if (!state->done && !state->ended)
+        mRoutines.push_back(std::move(state));
+    return handle;
+}
+
+void Component::StopRoutine(const RoutineHandle& handle)
+{
+    if (auto s = handle.mState.lock())
+        Engine::Current().Routines().Stop(s);
+}
+
+void Component::StopAllRoutines()
+{
+    // Move the list out first: stopping may run destructors that start new routines.
+    auto routines = std::move(mRoutines);
+    mRoutines.clear();
+    for (auto& s : routines)
+        Engine::Current().Routines().Stop(s);
+}
+
+} // namespace bb
