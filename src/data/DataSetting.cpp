@@ -1,0 +1,66 @@
+#include "data/DataSetting.h"
+
+#include "data/GameSaveData.h"
+#include "data/SaveJson.h"
+#include "engine/Log.h"
+
+namespace bb {
+
+std::string DataSetting::DataSettingSave::ToJson() const
+{
+    nlohmann::ordered_json json;
+    json["sound"] = sound;
+    json["music"] = music;
+    return SaveJson::Dump(json);
+}
+
+SaveLoad<DataSetting::DataSettingSave> DataSetting::DataSettingSave::FromJson(std::string_view text)
+{
+    return SaveJson::ReadRecord<DataSettingSave>(text, "DataSettingSave");
+}
+
+void DataSetting::DataSettingSave::ReadMembers(const nlohmann::json& object, DataSettingSave& record)
+{
+    SaveJson::Read(object, "sound", record.sound, "DataSettingSave");
+    SaveJson::Read(object, "music", record.music, "DataSettingSave");
+}
+
+DataSetting::DataSetting() { InitData(); }
+
+void DataSetting::InitData()
+{
+    GameSaveData* storage = GameSaveData::Instance();
+    if (storage == nullptr)
+        return;
+    SaveLoad<DataSettingSave> loaded = storage->Load<DataSettingSave>(SaveName);
+    if (loaded.Failed()) {
+        Log::Warn("DataSetting InitData exception = {}", loaded.error);
+        Log::Warn("DataSetting replacing the unreadable {} record: {:.200}", SaveName, storage->GetData(SaveName));
+    }
+    if (loaded.value) {
+        save = *loaded.value;
+        return;
+    }
+    save = DataSettingSave{};
+    Save();
+}
+
+void DataSetting::SetGameSound(bool soun)
+{
+    save.sound = soun;
+    Save();
+}
+
+void DataSetting::SetGameMusic(bool mus)
+{
+    save.music = mus;
+    Save();
+}
+
+void DataSetting::Save()
+{
+    if (GameSaveData* storage = GameSaveData::Instance())
+        storage->Save(SaveName, save);
+}
+
+} // namespace bb

@@ -1,0 +1,86 @@
+#include "data/DataStatistics.h"
+
+#include "data/GameSaveData.h"
+#include "data/SaveJson.h"
+#include "engine/Log.h"
+
+#include <limits>
+
+namespace bb {
+
+namespace {
+
+void Increment(int32_t& counter)
+{
+    if (counter < std::numeric_limits<int32_t>::max())
+        ++counter;
+}
+
+} // namespace
+
+std::string DataStatistics::DataStatisticsSave::ToJson() const
+{
+    nlohmann::ordered_json json;
+    json["isRated"] = isRated;
+    json["playtimes"] = playtimes;
+    json["wintimes"] = wintimes;
+    return SaveJson::Dump(json);
+}
+
+SaveLoad<DataStatistics::DataStatisticsSave> DataStatistics::DataStatisticsSave::FromJson(std::string_view text)
+{
+    return SaveJson::ReadRecord<DataStatisticsSave>(text, "DataStatisticsSave");
+}
+
+void DataStatistics::DataStatisticsSave::ReadMembers(const nlohmann::json& object, DataStatisticsSave& record)
+{
+    SaveJson::Read(object, "isRated", record.isRated, "DataStatisticsSave");
+    SaveJson::Read(object, "playtimes", record.playtimes, "DataStatisticsSave");
+    SaveJson::Read(object, "wintimes", record.wintimes, "DataStatisticsSave");
+}
+
+DataStatistics::DataStatistics() { InitData(); }
+
+void DataStatistics::InitData()
+{
+    GameSaveData* storage = GameSaveData::Instance();
+    if (storage == nullptr)
+        return;
+    SaveLoad<DataStatisticsSave> loaded = storage->Load<DataStatisticsSave>(keyData);
+    if (loaded.Failed()) {
+        Log::Warn("DataStatistics InitData exception = {}", loaded.error);
+        Log::Warn("DataStatistics replacing the unreadable {} record: {:.200}", keyData, storage->GetData(keyData));
+    }
+    if (loaded.value) {
+        dataSave = *loaded.value;
+        return;
+    }
+    dataSave = DataStatisticsSave{};
+    Save();
+}
+
+void DataStatistics::SetRated()
+{
+    dataSave.isRated = true;
+    Save();
+}
+
+void DataStatistics::StartBattle()
+{
+    Increment(dataSave.playtimes);
+    Save();
+}
+
+void DataStatistics::WinBattle()
+{
+    Increment(dataSave.wintimes);
+    Save();
+}
+
+void DataStatistics::Save()
+{
+    if (GameSaveData* storage = GameSaveData::Instance())
+        storage->Save(keyData, dataSave);
+}
+
+} // namespace bb

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/ProcessSingleton.h"
+#include "data/SaveLoad.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace bb {
+
+// Holder of the play and win counters and the rated flag. Single instance; a missing or
+// unreadable record is replaced by the default and saved (the unreadable case is logged with
+// "InitData exception = ").
+class DataStatistics : public ProcessSingleton<DataStatistics> {
+public:
+    static constexpr const char* keyData = "DataStatistics";
+
+    // Stored as {"isRated":false,"playtimes":0,"wintimes":0}.
+    struct DataStatisticsSave {
+        bool isRated = false;  // the player has rated the game
+        int32_t playtimes = 0; // games started
+        int32_t wintimes = 0;  // games won
+
+        std::string ToJson() const;
+        static SaveLoad<DataStatisticsSave> FromJson(std::string_view text);
+        static void ReadMembers(const nlohmann::json& object, DataStatisticsSave& record);
+    };
+
+    int32_t playTimes() const { return dataSave.playtimes; }
+    int32_t winTimes() const { return dataSave.wintimes; }
+    bool isRated() const { return dataSave.isRated; }
+    bool IsFirstPlay() const { return dataSave.playtimes == 0; }
+    // Exactly one win so far.
+    bool IsFirstWin() const { return dataSave.wintimes == 1; }
+    void SetRated();
+    void StartBattle();
+    void WinBattle();
+    void Save();
+
+private:
+    friend ProcessSingleton;
+    DataStatistics();
+    void InitData();
+
+    DataStatisticsSave dataSave;
+};
+
+} // namespace bb

@@ -1,0 +1,117 @@
+#include "data/SaveJson.h"
+
+#include "engine/Log.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+namespace bb {
+
+namespace {
+
+const char* TypeName(const nlohmann::json& value) { return value.type_name(); }
+
+// A stored value as it may appear in a log line: short, whatever was stored.
+std::string Preview(const nlohmann::json& value)
+{
+    std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() > 60)
+        text = text.substr(0, 57) + "...";
+    return text;
+}
+
+bool Usable(const nlohmann::json& object, const char* name, const nlohmann::json*& member)
+{
+    const auto it = object.find(name);
+    if (it == object.end() || it->is_null())
+        return false;
+    member = &*it;
+    return true;
+}
+
+} // namespace
+
+std::string SaveJson::Dump(const nlohmann::ordered_json& value)
+{
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::optional<nlohmann::json> SaveJson::Parse(std::string_view text, std::string& error)
+{
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<nlohmann::json> SaveJson::ParseObject(std::string_view text, std::string_view record, std::string& error)
+{
+    std::optional<nlohmann::json> parsed = Parse(text, error);
+    if (!parsed || parsed->is_null())
+        return std::nullopt;
+    if (!parsed->is_object()) {
+        error = fmt::format("{} is stored as a JSON {}, not an object", record, TypeName(*parsed));
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<int32_t> SaveJson::ToInt32(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<uint64_t>();
+        if (n <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+            return static_cast<int32_t>(n);
+        return std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto n = value.get<int64_t>();
+        if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+            return static_cast<int32_t>(n);
+    }
+    return std::nullopt;
+}
+
+void SaveJson::Read(const nlohmann::json& object, const char* name, int32_t& field, std::string_view record)
+{
+    const nlohmann::json* member = nullptr;
+    if (!Usable(object, name, member))
+        return;
+    if (std::optional<int32_t> n = ToInt32(*member)) {
+        field = *n;
+        return;
+    }
+    Log::Warn("GameSaveData {}.{} is {} ({}), not a 32-bit integer; keeping {}", record, name, Preview(*member),
+              TypeName(*member), field);
+}
+
+void SaveJson::Read(const nlohmann::json& object, const char* name, bool& field, std::string_view record)
+{
+    const nlohmann::json* member = nullptr;
+    if (!Usable(object, name, member))
+        return;
+    if (member->is_boolean()) {
+        field = member->get<bool>();
+        return;
+    }
+    Log::Warn("GameSaveData {}.{} is {} ({}), not true or false; keeping {}", record, name, Preview(*member),
+              TypeName(*member), field);
+}
+
+void SaveJson::Read(const nlohmann::json& object, const char* name, std::string& field, std::string_view record)
+{
+    const nlohmann::json* member = nullptr;
+    if (!Usable(object, name, member))
+        return;
+    if (member->is_string()) {
+        field = member->get<std::string>();
+        return;
+    }
+    Log::Warn("GameSaveData {}.{} is {} ({}), not a string; keeping \"{}\"", record, name, Preview(*member),
+              TypeName(*member), field);
+}
+
+} // namespace bb
