@@ -1,13 +1,109 @@
 #include "app/Launcher.h"
 
+#include "engine/Engine.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "engine/SceneHash.h"
+#include "engine/Templates.h"
+#include "engine/Time.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <vector>
 
 namespace bb {
 
-int Launcher::Main(int, char**)
+namespace {
+
+std::vector<Launcher::SummaryWriter>& SummaryWriters()
 {
-    Log::Info("Launcher starting");
-    return 0;
+    static std::vector<Launcher::SummaryWriter> writers;
+    return writers;
+}
+
+bool SceneExists(const std::string& name) { return Files::FileExists(Resources::PathOf("Scenes/" + name + ".json")); }
+
+void PrintSummary(Engine& engine)
+{
+    nlohmann::ordered_json line;
+    line["frames"] = Time::FrameCount();
+    line["scene"] = engine.GetActiveSceneName();
+    line["hash"] = SceneHash::ToHex(SceneHash::Compute(engine.GetScene()));
+    nlohmann::json extra = nlohmann::json::object();
+    for (auto& writer : SummaryWriters())
+        writer(extra);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        line[it.key()] = *it;
+    std::cout << line.dump() << std::endl;
+}
+
+} // namespace
+
+void Launcher::AddSummaryWriter(SummaryWriter writer) { SummaryWriters().push_back(std::move(writer)); }
+
+std::string Launcher::DefaultScene()
+{
+    for (const char* name : {"LoadingScene", "MainScene", "Demo"})
+        if (SceneExists(name))
+            return name;
+    return "Demo";
+}
+
+int Launcher::Main(int argc, char** argv)
+{
+    int exitCode = 0;
+    auto options = ParseLaunchOptions(argc, argv, exitCode);
+    if (!options)
+        return exitCode;
+    return Run(*options);
+}
+
+int Launcher::Run(const LaunchOptions& options)
+{
+    Log::SetPrintLevel(options.logLevel == "error" ? LogLevel::Error
+                       : options.logLevel == "warn" ? LogLevel::Warn
+                                                    : LogLevel::Info);
+    Files::SetDataDir(options.dataDir.empty() ? Files::DefaultDataDir() : options.dataDir);
+    if (auto made = Files::CreateDirectories(Files::DataDir()); !made.ok) {
+        Log::Error("Launcher: cannot create the data folder {}: {}", Files::DataDir(), made.message);
+        return 1;
+    }
+
+    if (options.prefsDump) {
+        std::cout << PreferenceStore::Shared().DumpJson() << std::endl;
+        PreferenceStore::CloseShared();
+        return 0;
+    }
+
+    Random::Seed(options.seed);
+    int result = 0;
+    {
+        Engine engine;
+        const std::string scene = options.scene.empty() ? DefaultScene() : options.scene;
+        if (!engine.LoadScene(scene)) {
+            Log::Error("Launcher: scene '{}' could not be loaded", scene);
+            result = 1;
+        } else if (!options.headless) {
+            Log::Error("Launcher: the window host is not available in this build; run with --headless");
+            result = 1;
+        } else {
+            if (!options.frames)
+                Log::Info("Launcher: headless run without --frames; it ends when the game quits");
+            engine.RunFrames(options.frames.value_or(UINT64_MAX));
+        }
+        if (options.summary && result == 0)
+            PrintSummary(engine);
+        if (PreferenceStore::Shared().HasPendingChanges())
+            (void)PreferenceStore::Shared().Flush();
+    }
+    PreferenceStore::CloseShared();
+    return result;
 }
 
 } // namespace bb

@@ -4,8 +4,10 @@
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace bb {
@@ -82,6 +84,9 @@ public:
         kHookCollisionExit = 1u << 7,
     };
     bool WantsHook(HookBits hook) const { return (mSkipHooks & hook) == 0; }
+
+    // State that the scene fingerprint should cover beyond the transform (a body's velocity).
+    virtual std::optional<std::array<float, 4>> HashState() const { return std::nullopt; }
 
     // Engine-internal: called the moment Destroy is requested, so that bodies leave the physics
     // world at once; memory and OnDestroy follow at the end of the frame.

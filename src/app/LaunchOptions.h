@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bb {
+
+struct ScreenshotRequest {
+    uint64_t frame = 0;
+    std::string path;
+};
+
+// Everything the command line can say. Defaults give a windowed game with the first scene.
+struct LaunchOptions {
+    bool headless = false;
+    std::optional<uint64_t> frames; // stop after this many frames
+    uint64_t seed = 0;
+    std::string dataDir;            // empty: the default data folder
+    std::string scene;              // empty: the game's first scene
+    bool summary = false;
+    bool prefsDump = false;
+    std::vector<ScreenshotRequest> screenshots;
+    std::string device = "emulated";
+    std::string onlineParams;
+    std::string promoBase;
+    std::string inputFile;
+    bool autoplay = false;
+    float skill = 0.8f;
+    std::vector<std::string> installedPackages;
+    std::string logLevel = "info";
+};
+
+// Parses argv. Returns nullopt after printing help or an error; `exitCode` then says how to exit.
+std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exitCode);
+
+} // namespace bb
