@@ -32,7 +32,7 @@ protected:
     Runner* runner = object->AddComponent<Runner>();
 };
 
-Routine CountFrames(Runner* r, int* count)
+Routine CountFrames(Runner*, int* count)
 {
     for (;;) {
         ++*count;
@@ -157,7 +157,7 @@ TEST(FrameOrderTest, TargetFrameRateSetsTheFrameLengthButNotThePhysicsStep)
     EXPECT_EQ(Time::FixedStepCount(), 3u);
 }
 
-Routine Guarded(Runner* r, int* resumed)
+Routine Guarded(Runner*, int* resumed)
 {
     Probe local;
     for (;;) {
@@ -199,7 +199,7 @@ TEST_F(RoutineTest, ParentDeactivationEndsTheRoutinesOfChildren)
     EXPECT_EQ(Probe::alive, 0);
 }
 
-Routine SelfDeactivating(Runner* r, GameObject* owner, int* afterDeactivate, int* resumedLater)
+Routine SelfDeactivating(Runner*, GameObject* owner, int* afterDeactivate, int* resumedLater)
 {
     Probe local;
     co_await WaitFrame{};
