@@ -1,0 +1,36 @@
+#include "device/DeviceBridge.h"
+
+namespace bb {
+
+namespace {
+
+struct Bridge {
+    std::unique_ptr<Activity> activity;
+    std::unique_ptr<AnalyticsAgent> analytics;
+};
+
+Bridge& Current()
+{
+    static Bridge bridge;
+    return bridge;
+}
+
+} // namespace
+
+void DeviceBridge::Install(std::unique_ptr<Activity> activity, std::unique_ptr<AnalyticsAgent> analytics)
+{
+    Current().activity = std::move(activity);
+    Current().analytics = Current().activity ? std::move(analytics) : nullptr;
+}
+
+void DeviceBridge::Uninstall()
+{
+    Current().analytics.reset();
+    Current().activity.reset();
+}
+
+bool DeviceBridge::IsInstalled() { return Current().activity != nullptr; }
+Activity* DeviceBridge::GetActivity() { return Current().activity.get(); }
+AnalyticsAgent* DeviceBridge::GetAnalytics() { return Current().analytics.get(); }
+
+} // namespace bb
