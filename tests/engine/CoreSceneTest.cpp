@@ -14,13 +14,21 @@ namespace {
 
 using test::Probe;
 
+struct Stats {
+    int updates = 0, starts = 0, destroys = 0;
+};
+
 class Counter : public Component {
 public:
     Probe probe;
-    int updates = 0, starts = 0, destroys = 0;
-    void Start() override { ++starts; }
-    void Update() override { ++updates; }
-    void OnDestroy() override { ++destroys; }
+    Stats own;
+    Stats* stats = &own; // point elsewhere to read the figures after the component is freed
+    int& updates = own.updates;
+    int& starts = own.starts;
+    int& destroys = own.destroys;
+    void Start() override { ++stats->starts; }
+    void Update() override { ++stats->updates; }
+    void OnDestroy() override { ++stats->destroys; }
 };
 
 class Tag : public Component {};
@@ -45,8 +53,10 @@ TEST(HandleTest, RefsReadEmptyFromTheDestroyCallAndMemoryGoesAtTheFrameEnd)
     EXPECT_FALSE(counterRef) << "and so do their components";
     EXPECT_FALSE(asBase);
     EXPECT_EQ(Probe::alive, 1) << "memory stays until the end of the frame";
-    EXPECT_EQ(counter->destroys, 0);
+    Stats stats;
+    counter->stats = &stats;
     engine.Frame();
+    EXPECT_EQ(stats.destroys, 1);
     EXPECT_EQ(Probe::alive, 0);
     EXPECT_EQ(engine.GetScene().GetObjectCount(), 0u);
 
@@ -94,14 +104,16 @@ TEST(PassTest, ObjectsMadeDuringUpdateStartNextFrameAndOnesDestroyedMidPassAreSk
     Engine engine;
     auto* spawner = GameObject::Create("spawner")->AddComponent<Spawner>();
     Counter* victim = GameObject::Create("victim")->AddComponent<Counter>(); // updates after the spawner
+    Stats victimStats;
+    victim->stats = &victimStats;
     spawner->victim = victim;
     engine.Frame();
     Counter* spawned = spawner->spawned.Get();
     ASSERT_NE(spawned, nullptr);
     EXPECT_EQ(spawned->starts, 0);
     EXPECT_EQ(spawned->updates, 0);
-    EXPECT_EQ(victim->destroys, 1) << "destroyed during the pass, before its turn";
-    EXPECT_EQ(victim->updates, 0);
+    EXPECT_EQ(victimStats.destroys, 1) << "destroyed during the pass, before its turn";
+    EXPECT_EQ(victimStats.updates, 0);
     engine.Frame();
     EXPECT_EQ(spawned->starts, 1);
     EXPECT_EQ(spawned->updates, 1);
