@@ -1,5 +1,14 @@
 #include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/CanvasGroup.h"
 #include "engine/ComponentRegistry.h"
+#include "engine/Image.h"
+#include "engine/ParticleSystem.h"
+#include "engine/RawImage.h"
+#include "engine/RectMask2D.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Text.h"
+#include "engine/TrailRenderer.h"
 
 namespace bb {
 
@@ -7,6 +16,16 @@ void RegisterEngineComponents()
 {
     auto& r = ComponentRegistry::Get();
     r.Register<Camera>();
+    // Rendering.
+    r.Register<Canvas>();
+    r.Register<CanvasGroup>();
+    r.Register<RectMask2D>();
+    r.Register<SpriteRenderer>();
+    r.Register<TrailRenderer>();
+    r.Register<ParticleSystem>();
+    r.Register<Image>();
+    r.Register<RawImage>();
+    r.Register<Text>();
 }
 
 } // namespace bb

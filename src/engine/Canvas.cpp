@@ -1,0 +1,46 @@
+#include "engine/Canvas.h"
+
+#include "engine/FieldBinder.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+
+namespace bb {
+
+void Canvas::SetSortingLayerName(const std::string& name)
+{
+    mSortingLayerName = name;
+    mSortingLayer = SortingLayer::IndexOf(name);
+}
+
+bool Canvas::IsSortingRoot() const
+{
+    GameObject* node = GetGameObject();
+    if (overrideSorting || !node->GetParent())
+        return true;
+    return node->GetParent()->GetComponentInParent<Canvas>() == nullptr;
+}
+
+void Canvas::BindFields(FieldBinder& b)
+{
+    b.Bind("overrideSorting", overrideSorting);
+    std::string layer = mSortingLayerName;
+    b.Bind("sortingLayer", layer);
+    if (layer != mSortingLayerName)
+        SetSortingLayerName(layer);
+    b.Bind("sortingOrder", sortingOrder);
+}
+
+void Canvas::Awake()
+{
+    GameObject* node = GetGameObject();
+    if (node->GetParent())
+        return;
+    node->SetLocalPosition({0, 0, 0});
+    node->SetLocalRotation(0);
+    node->SetLocalScale({1 / kUnitsPerWorldUnit, 1 / kUnitsPerWorldUnit, 1 / kUnitsPerWorldUnit});
+    RectData& r = node->GetRectData();
+    r.anchorMin = r.anchorMax = r.pivot = {0.5f, 0.5f};
+    r.sizeDelta = {static_cast<float>(Screen::kWidth), static_cast<float>(Screen::kHeight)};
+}
+
+} // namespace bb

@@ -1,0 +1,61 @@
+#include "engine/RawImage.h"
+
+#include "engine/FieldBinder.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/RenderContext.h"
+#include "engine/Sprite.h"
+#include "engine/Sprites.h"
+#include "engine/Texture.h"
+#include "engine/TextureLoad.h"
+
+namespace bb {
+
+void RawImage::BindFields(FieldBinder& b)
+{
+    Graphic::BindFields(b);
+    std::string reference;
+    b.Bind("texture", reference);
+    if (!reference.empty())
+        mTexture = Sprites::Load(reference)->texture;
+    Vector2 uvMin{uvRect.x, uvRect.y}, uvSize{uvRect.width, uvRect.height};
+    b.Bind("uvMin", uvMin);
+    b.Bind("uvSize", uvSize);
+    uvRect = {uvMin.x, uvMin.y, uvSize.x, uvSize.y};
+}
+
+std::shared_ptr<TextureLoad> RawImage::LoadTexture(const std::string& url)
+{
+    mLoad = TextureLoad::Start(url);
+    Update(); // an address that cannot be loaded at all fails at once
+    return mLoad;
+}
+
+void RawImage::Update()
+{
+    if (!mLoad || !mLoad->IsDone())
+        return;
+    if (mLoad->Error().empty() && mLoad->GetTexture()) {
+        mTexture = mLoad->GetTexture();
+        mLastError.clear();
+    } else {
+        mLastError = mLoad->Error();
+        Log::Warn("RawImage: {} ({})", mLastError, GetGameObject()->GetPath());
+    }
+    mLoad.reset();
+}
+
+void RawImage::Draw(RenderContext& context)
+{
+    const Affine2D world = GetGameObject()->GetWorldMatrix();
+    const Rect rect = GetGameObject()->GetLocalRect();
+    if (!mTexture) {
+        context.FillQuad(world, rect, mColor);
+        return;
+    }
+    const float w = static_cast<float>(mTexture->Width()), h = static_cast<float>(mTexture->Height());
+    const Rect src{uvRect.x * w, (1 - uvRect.y - uvRect.height) * h, uvRect.width * w, uvRect.height * h};
+    context.DrawQuad(*mTexture, world, rect, src, mColor);
+}
+
+} // namespace bb

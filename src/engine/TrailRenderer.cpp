@@ -1,0 +1,118 @@
+#include "engine/TrailRenderer.h"
+
+#include "engine/Canvas.h"
+#include "engine/FieldBinder.h"
+#include "engine/GameObject.h"
+#include "engine/RenderContext.h"
+#include "engine/Time.h"
+
+#include <cmath>
+
+namespace bb {
+
+namespace {
+// Enough points for a full trail at 60 frames a second; beyond it the oldest are dropped.
+size_t CapacityFor(float seconds) { return static_cast<size_t>(std::ceil(std::max(seconds, 0.0f) * 60.0f)) + 4; }
+} // namespace
+
+void TrailRenderer::BindFields(FieldBinder& b)
+{
+    Drawable::BindFields(b);
+    b.Bind("time", time);
+    b.Bind("startWidth", startWidth);
+    b.Bind("endWidth", endWidth);
+    b.Bind("minVertexDistance", minVertexDistance);
+    b.Bind("startColor", startColor);
+    b.Bind("endColor", endColor);
+    b.Bind("endColorFromStart", endColorFromStart);
+    b.Bind("emitting", emitting);
+}
+
+void TrailRenderer::Clear()
+{
+    mFirst = 0;
+    mCount = 0;
+}
+
+void TrailRenderer::OnEnable()
+{
+    if (mPoints.size() != CapacityFor(time))
+        mPoints.assign(CapacityFor(time), Point{});
+    Clear();
+}
+
+void TrailRenderer::Push(Point p)
+{
+    if (mPoints.size() != CapacityFor(time)) {
+        mPoints.assign(CapacityFor(time), Point{});
+        Clear();
+    }
+    if (mCount == mPoints.size()) {
+        mFirst = (mFirst + 1) % mPoints.size();
+        --mCount;
+    }
+    mPoints[(mFirst + mCount) % mPoints.size()] = p;
+    ++mCount;
+}
+
+void TrailRenderer::Expire(double now)
+{
+    while (mCount > 0 && now - At(0).time > time) {
+        mFirst = (mFirst + 1) % mPoints.size();
+        --mCount;
+    }
+}
+
+void TrailRenderer::LateUpdate()
+{
+    const double now = Time::Now();
+    Expire(now);
+    if (!emitting)
+        return;
+    const Vector2 p = GetGameObject()->GetWorldPosition().XY();
+    const float minDistance = minVertexDistance / Canvas::kUnitsPerWorldUnit;
+    if (mCount == 0 || (p - At(mCount - 1).position).Length() >= minDistance)
+        Push({p, now});
+}
+
+void TrailRenderer::Draw(RenderContext& context)
+{
+    if (mCount == 0 || time <= 0)
+        return;
+    const double now = Time::Now();
+    const Vector2 head = GetGameObject()->GetWorldPosition().XY();
+    // Newest first: the node itself, then the recorded points back to the oldest still alive.
+    const size_t total = mCount + 1;
+    const float unitsToPixels = context.PixelsPerUnit() / Canvas::kUnitsPerWorldUnit;
+    const Color tail = endColorFromStart ? Color{startColor.r, startColor.g, startColor.b, endColor.a} : endColor;
+    auto pointAt = [&](size_t k) { return k == 0 ? head : At(mCount - k).position; };
+    auto ageAt = [&](size_t k) {
+        return k == 0 ? 0.0f : math::Clamp01(static_cast<float>((now - At(mCount - k).time) / time));
+    };
+
+    int base = 0;
+    RenderVertex* v = context.BeginTriangles(nullptr, static_cast<int>(total * 2), base);
+    Vector2 normal{0, 1};
+    for (size_t k = 0; k < total; ++k) {
+        const Vector2 p = context.ToOutput(pointAt(k));
+        const Vector2 prev = context.ToOutput(pointAt(k == 0 ? 0 : k - 1));
+        const Vector2 next = context.ToOutput(pointAt(k + 1 < total ? k + 1 : k));
+        Vector2 d = next - prev;
+        const float len = d.Length();
+        if (len > 1e-3f)
+            normal = {-d.y / len, d.x / len};
+        const float t = ageAt(k);
+        const float half = math::Lerp(startWidth, endWidth, t) * 0.5f * unitsToPixels;
+        Color c = Color::Lerp(startColor, tail, t);
+        c.a *= context.GroupAlpha();
+        v[2 * k] = RenderContext::MakeVertex(p + normal * half, c);
+        v[2 * k + 1] = RenderContext::MakeVertex(p - normal * half, c);
+    }
+    for (size_t k = 0; k + 1 < total; ++k) {
+        const int a = base + static_cast<int>(2 * k);
+        for (int i : {a, a + 1, a + 3, a, a + 3, a + 2})
+            context.AddIndex(i);
+    }
+}
+
+} // namespace bb

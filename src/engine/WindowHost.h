@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Surface;
+union SDL_Event;
+
+namespace bb {
+
+class Engine;
+class Renderer;
+
+// Where frames go: a resizable desktop window, or an off-screen 720 x 1280 picture for headless
+// runs (software renderer, no display and no SDL video at all).
+//
+// The window shows the portrait game view letterboxed at any size, sharp on high-DPI screens
+// (it draws at the renderer's output size). Logical frames run at the engine's target rate
+// (60 Hz) whatever the display refresh: real time accumulates and one engine frame runs per
+// 1/60 s, at most kMaxCatchUp in a row after a stall, and only the last of them is drawn and
+// presented. Minimising the window, or losing focus after having had it, pauses the application
+// (Engine::SetApplicationPaused); restoring or regaining focus resumes it. Mouse buttons and
+// motion reach the engine's input in game-view pixels (origin bottom left); Escape is the back
+// key. Closing the window quits.
+class WindowHost {
+public:
+    enum class Mode { Window, Headless };
+    struct Options {
+        Mode mode = Mode::Window;
+        int width = 0, height = 0; // window size in points; 0 fits the desktop
+        bool vsync = true;
+        std::string title = "BounceBack";
+        // Headless runs draw only the frames that are captured unless this is set.
+        bool drawEveryFrame = false;
+    };
+
+    // Opens the window or the off-screen target and installs the renderer on `engine`. Null
+    // after one log line when it cannot (no display: the line points to --headless).
+    static std::unique_ptr<WindowHost> Open(Engine& engine, const Options& options);
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    static WindowHost* Current();
+
+    Renderer& GetRenderer() { return *mRenderer; }
+    bool IsHeadless() const { return mMode == Mode::Headless; }
+    bool HasVsync() const { return mVsync; }
+
+    // Runs until the game quits, the window closes or Time::FrameCount reaches `lastFrame`.
+    // Headless runs step the engine back to back with exactly 1/60 s per frame.
+    void Run(std::optional<uint64_t> lastFrame);
+
+    // Handles one window or input event (the loop calls it; tests feed their own).
+    void HandleEvent(const SDL_Event& event);
+    // Minimises the window, as the phone's "send to background" does; false when headless.
+    bool Minimise();
+
+    static constexpr int kMaxCatchUp = 4;
+
+private:
+    WindowHost(Engine& engine, Mode mode);
+    void UpdateOutputSize();
+    void Repaint();
+
+    Engine& mEngine;
+    Mode mMode;
+    SDL_Window* mWindow = nullptr;
+    SDL_Surface* mSurface = nullptr;
+    std::unique_ptr<Renderer> mRenderer;
+    bool mVsync = false;
+    bool mHadFocus = false;
+    bool mMinimised = false;
+    bool mFocused = false;
+    bool mVideoStarted = false;
+};
+
+} // namespace bb
