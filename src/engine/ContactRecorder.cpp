@@ -1,0 +1,123 @@
+#include "engine/ContactRecorder.h"
+
+#include "engine/Collider2D.h"
+#include "engine/GameObject.h"
+
+#include <algorithm>
+
+namespace bb {
+
+namespace {
+
+uint64_t Pack(ObjectId id) { return (static_cast<uint64_t>(id.slot) << 32) | id.generation; }
+
+Vector2 ToVector(const b2Vec2& v) { return {v.x, v.y}; }
+
+// Velocity of `body` at world point `p`.
+b2Vec2 PointVelocity(const b2Body* body, const b2Vec2& p)
+{
+    return body->GetLinearVelocityFromWorldPoint(p);
+}
+
+} // namespace
+
+ContactRecorder::Key ContactRecorder::MakeKey(ObjectId a, ObjectId b, bool trigger)
+{
+    const uint64_t pa = Pack(a);
+    const uint64_t pb = Pack(b);
+    return {std::min(pa, pb), std::max(pa, pb), trigger};
+}
+
+Collider2D* ContactRecorder::ColliderOf(b2Fixture* fixture)
+{
+    return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+}
+
+bool ContactRecorder::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
+{
+    const Collider2D* a = ColliderOf(fixtureA);
+    const Collider2D* b = ColliderOf(fixtureB);
+    if (!a || !b)
+        return false;
+    const int la = a->GetGameObject()->GetLayer();
+    const int lb = b->GetGameObject()->GetLayer();
+    if (la < 0 || la > 31 || lb < 0 || lb > 31)
+        return true; // an out-of-range layer has no row in the matrix: it collides with everything
+    return (mMatrix[static_cast<size_t>(la)] >> lb) & 1u;
+}
+
+void ContactRecorder::BeginContact(b2Contact* contact)
+{
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+    Collider2D* a = ColliderOf(fa);
+    Collider2D* b = ColliderOf(fb);
+    if (!a || !b)
+        return;
+    const bool trigger = fa->IsSensor() || fb->IsSensor();
+    uint32_t& count = mCounts[MakeKey(a->Id(), b->Id(), trigger)];
+    if (count++ > 0)
+        return; // another fixture pair of the same colliders already touches
+    Event e{trigger ? Kind::TriggerEnter : Kind::CollisionEnter, Ref<Collider2D>(a), Ref<Collider2D>(b)};
+    if (!trigger) {
+        b2WorldManifold wm;
+        contact->GetWorldManifold(&wm);
+        const int n = std::clamp(contact->GetManifold()->pointCount, 0, 2);
+        e.pointCount = n;
+        e.normal = ToVector(wm.normal);
+        b2Vec2 at(0.0f, 0.0f);
+        for (int i = 0; i < n; ++i) {
+            e.points[static_cast<size_t>(i)] = ToVector(wm.points[i]);
+            at += wm.points[i];
+        }
+        if (n > 0)
+            at *= 1.0f / static_cast<float>(n);
+        else
+            at = 0.5f * (fa->GetBody()->GetWorldCenter() + fb->GetBody()->GetWorldCenter());
+        e.relativeVelocity = ToVector(PointVelocity(fb->GetBody(), at) - PointVelocity(fa->GetBody(), at));
+    } else {
+        mTriggerPairs.push_back({e.a, e.b});
+    }
+    mEvents.push_back(e);
+}
+
+void ContactRecorder::EndContact(b2Contact* contact)
+{
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+    Collider2D* a = ColliderOf(fa);
+    Collider2D* b = ColliderOf(fb);
+    if (!a || !b)
+        return;
+    const bool trigger = fa->IsSensor() || fb->IsSensor();
+    const Key key = MakeKey(a->Id(), b->Id(), trigger);
+    auto it = mCounts.find(key);
+    if (it == mCounts.end())
+        return;
+    if (--it->second > 0)
+        return;
+    mCounts.erase(it);
+    if (trigger) {
+        const ObjectId ia = a->Id();
+        const ObjectId ib = b->Id();
+        auto pair = std::find_if(mTriggerPairs.begin(), mTriggerPairs.end(), [&](const TouchingPair& p) {
+            return (p.a.Id() == ia && p.b.Id() == ib) || (p.a.Id() == ib && p.b.Id() == ia);
+        });
+        if (pair != mTriggerPairs.end())
+            mTriggerPairs.erase(pair);
+    }
+    mEvents.push_back({trigger ? Kind::TriggerExit : Kind::CollisionExit, Ref<Collider2D>(a), Ref<Collider2D>(b)});
+}
+
+void ContactRecorder::TakeEvents(std::vector<Event>& out)
+{
+    out.clear();
+    out.swap(mEvents);
+}
+
+bool ContactRecorder::IsTouching(ObjectId a, ObjectId b) const
+{
+    return mCounts.count(MakeKey(a, b, false)) > 0 || mCounts.count(MakeKey(a, b, true)) > 0;
+}
+
+} // namespace bb

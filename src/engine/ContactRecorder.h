@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Ref.h"
+
+#include <box2d/box2d.h>
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace bb {
+
+class Collider2D;
+
+// Box2D's contact listener and filter for one physics world. Box2D calls it from inside the step
+// (and when fixtures or bodies are destroyed or disabled), where the world must not change, so it
+// only records: it counts touching fixture pairs per collider pair, notes an enter when a pair's
+// first fixtures start touching and an exit when its last ones stop, and keeps the list of
+// touching trigger pairs in the order they began. PhysicsWorld delivers the events afterwards.
+//
+// The filter reads both objects' layers when Box2D asks, so a layer change takes effect as soon as
+// the collider's fixtures are refiltered. Costs: one hash lookup per begin or end of a fixture
+// contact; nothing per step for pairs that keep touching.
+class ContactRecorder final : public b2ContactListener, public b2ContactFilter {
+public:
+    enum class Kind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
+    struct Event {
+        Kind kind;
+        Ref<Collider2D> a;
+        Ref<Collider2D> b;
+        Vector2 normal;           // world, from a towards b
+        Vector2 relativeVelocity; // velocity of b relative to a at the contact
+        std::array<Vector2, 2> points{};
+        int pointCount = 0;
+    };
+    struct TouchingPair {
+        Ref<Collider2D> a;
+        Ref<Collider2D> b;
+    };
+
+    explicit ContactRecorder(const std::array<uint32_t, 32>& layerMatrix) : mMatrix(layerMatrix) {}
+
+    bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+
+    // Moves the recorded events into `out` (cleared first) and starts a new record.
+    void TakeEvents(std::vector<Event>& out);
+    const std::vector<TouchingPair>& TriggerPairs() const { return mTriggerPairs; }
+    bool IsTouching(ObjectId a, ObjectId b) const;
+    size_t PendingEventCount() const { return mEvents.size(); }
+
+private:
+    struct Key {
+        uint64_t lo = 0;
+        uint64_t hi = 0;
+        bool trigger = false;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept
+        {
+            uint64_t h = k.lo * 0x9E3779B97F4A7C15ull ^ (k.hi + 0x632BE59BD9B4E019ull + (k.lo << 6) + (k.lo >> 2));
+            return static_cast<size_t>(h ^ (k.trigger ? 0x5bd1e995u : 0u));
+        }
+    };
+    static Key MakeKey(ObjectId a, ObjectId b, bool trigger);
+    static Collider2D* ColliderOf(b2Fixture* fixture);
+
+    const std::array<uint32_t, 32>& mMatrix;
+    std::unordered_map<Key, uint32_t, KeyHash> mCounts;
+    std::vector<Event> mEvents;
+    std::vector<TouchingPair> mTriggerPairs;
+};
+
+} // namespace bb
