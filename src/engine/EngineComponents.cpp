@@ -1,11 +1,17 @@
+#include "engine/BoxCollider2D.h"
 #include "engine/Camera.h"
+#include "engine/CircleCollider2D.h"
 #include "engine/Canvas.h"
 #include "engine/CanvasGroup.h"
 #include "engine/ComponentRegistry.h"
+#include "engine/DemoMover.h"
+#include "engine/DemoSpawner.h"
 #include "engine/Image.h"
 #include "engine/ParticleSystem.h"
+#include "engine/PolygonCollider2D.h"
 #include "engine/RawImage.h"
 #include "engine/RectMask2D.h"
+#include "engine/Rigidbody2D.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Text.h"
 #include "engine/TrailRenderer.h"
@@ -26,6 +32,13 @@ void RegisterEngineComponents()
     r.Register<Image>();
     r.Register<RawImage>();
     r.Register<Text>();
+    // Physics.
+    r.Register<Rigidbody2D>();
+    r.Register<CircleCollider2D>();
+    r.Register<BoxCollider2D>();
+    r.Register<PolygonCollider2D>();
+    r.Register<DemoSpawner>();
+    r.Register<DemoMover>();
 }
 
 } // namespace bb
