@@ -1,20 +1,27 @@
 #include "engine/BoxCollider2D.h"
+#include "engine/Button.h"
 #include "engine/Camera.h"
-#include "engine/CircleCollider2D.h"
 #include "engine/Canvas.h"
 #include "engine/CanvasGroup.h"
+#include "engine/CircleCollider2D.h"
 #include "engine/ComponentRegistry.h"
+#include "engine/ContentSizeFitter.h"
 #include "engine/DemoMover.h"
 #include "engine/DemoSpawner.h"
+#include "engine/HorizontalLayoutGroup.h"
 #include "engine/Image.h"
 #include "engine/ParticleSystem.h"
 #include "engine/PolygonCollider2D.h"
 #include "engine/RawImage.h"
 #include "engine/RectMask2D.h"
 #include "engine/Rigidbody2D.h"
+#include "engine/ScrollRect.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Text.h"
+#include "engine/Toggle.h"
+#include "engine/ToggleGroup.h"
 #include "engine/TrailRenderer.h"
+#include "engine/VerticalLayoutGroup.h"
 
 namespace bb {
 
@@ -32,6 +39,14 @@ void RegisterEngineComponents()
     r.Register<Image>();
     r.Register<RawImage>();
     r.Register<Text>();
+    // UI widgets.
+    r.Register<Button>();
+    r.Register<Toggle>();
+    r.Register<ToggleGroup>();
+    r.Register<ScrollRect>();
+    r.Register<HorizontalLayoutGroup>();
+    r.Register<VerticalLayoutGroup>();
+    r.Register<ContentSizeFitter>();
     // Physics.
     r.Register<Rigidbody2D>();
     r.Register<CircleCollider2D>();
