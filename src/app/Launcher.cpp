@@ -1,15 +1,20 @@
 #include "app/Launcher.h"
 
+#include "device/DesktopActivity.h"
+#include "device/DesktopAnalyticsAgent.h"
+#include "device/DeviceBridge.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
+#include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/SceneHash.h"
 #include "engine/Templates.h"
 #include "engine/Time.h"
+#include "engine/WindowHost.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +25,9 @@
 namespace bb {
 
 namespace {
+
+constexpr const char* kPackageId = "com.bounceback.game";
+constexpr const char* kDisplayName = "BounceBack";
 
 std::vector<Launcher::SummaryWriter>& SummaryWriters()
 {
@@ -82,26 +90,49 @@ int Launcher::Run(const LaunchOptions& options)
     }
 
     Random::Seed(options.seed);
+    DesktopActivity* activity = nullptr;
+    if (options.device == "emulated") {
+        auto desktop = std::make_unique<DesktopActivity>(kPackageId, kDisplayName, options.installedPackages);
+        activity = desktop.get();
+        DeviceBridge::Install(std::move(desktop), std::make_unique<DesktopAnalyticsAgent>());
+    } else {
+        DeviceBridge::Uninstall();
+    }
+
     int result = 0;
     {
         Engine engine;
+        WindowHost::Options hostOptions;
+        hostOptions.mode = options.headless ? WindowHost::Mode::Headless : WindowHost::Mode::Window;
+        auto host = WindowHost::Open(engine, hostOptions);
+        if (!host)
+            return 1; // the host said why (no display: use --headless)
+        if (activity)
+            activity->SetSendToBackHook([] {
+                if (WindowHost* h = WindowHost::Current())
+                    h->Minimise();
+            });
+        for (const ScreenshotRequest& shot : options.screenshots)
+            host->GetRenderer().RequestScreenshot(shot.frame, shot.path);
+
         const std::string scene = options.scene.empty() ? DefaultScene() : options.scene;
         if (!engine.LoadScene(scene)) {
             Log::Error("Launcher: scene '{}' could not be loaded", scene);
             result = 1;
-        } else if (!options.headless) {
-            Log::Error("Launcher: the window host is not available in this build; run with --headless");
-            result = 1;
         } else {
-            if (!options.frames)
+            if (options.headless && !options.frames)
                 Log::Info("Launcher: headless run without --frames; it ends when the game quits");
-            engine.RunFrames(options.frames.value_or(UINT64_MAX));
+            host->Run(options.frames);
         }
         if (options.summary && result == 0)
             PrintSummary(engine);
         if (PreferenceStore::Shared().HasPendingChanges())
             (void)PreferenceStore::Shared().Flush();
+        if (activity)
+            activity->SetSendToBackHook({});
+        host.reset();
     }
+    DeviceBridge::Uninstall();
     PreferenceStore::CloseShared();
     return result;
 }
