@@ -61,7 +61,7 @@ void Image::BindFields(FieldBinder& b)
     b.Bind("sprite", reference);
     if (!reference.empty())
         mSprite = Sprites::Resolve(reference);
-    BindEnum(b, "type", type, {"Simple", "Sliced", "Filled"});
+    BindEnum(b, "imageType", type, {"Simple", "Sliced", "Filled"}); // "type" names the component
     BindEnum(b, "fillMethod", fillMethod, {"Horizontal", "Vertical", "Radial360"});
     b.Bind("fillOrigin", fillOrigin);
     b.Bind("fillClockwise", fillClockwise);
