@@ -1,3 +1,4 @@
+#include "engine/AudioSource.h"
 #include "engine/BoxCollider2D.h"
 #include "engine/Button.h"
 #include "engine/Camera.h"
@@ -11,6 +12,7 @@
 #include "engine/HorizontalLayoutGroup.h"
 #include "engine/Image.h"
 #include "engine/ParticleSystem.h"
+#include "engine/PathTween.h"
 #include "engine/PolygonCollider2D.h"
 #include "engine/RawImage.h"
 #include "engine/RectMask2D.h"
@@ -21,6 +23,7 @@
 #include "engine/Toggle.h"
 #include "engine/ToggleGroup.h"
 #include "engine/TrailRenderer.h"
+#include "engine/TweenAnimation.h"
 #include "engine/VerticalLayoutGroup.h"
 
 namespace bb {
@@ -47,6 +50,11 @@ void RegisterEngineComponents()
     r.Register<HorizontalLayoutGroup>();
     r.Register<VerticalLayoutGroup>();
     r.Register<ContentSizeFitter>();
+    // Tweens.
+    r.Register<TweenAnimation>();
+    r.Register<PathTween>();
+    // Audio.
+    r.Register<AudioSource>();
     // Physics.
     r.Register<Rigidbody2D>();
     r.Register<CircleCollider2D>();
