@@ -1,0 +1,42 @@
+#include "gameplay/AudioSourcePool.h"
+
+#include "data/DataSetting.h"
+#include "engine/AudioClip.h"
+#include "engine/AudioSystem.h"
+#include "engine/FieldBinder.h"
+#include "engine/GameObject.h"
+#include "engine/Resources.h"
+
+namespace bb {
+
+void AudioSourcePool::BindFields(FieldBinder& b) { b.Bind("defaultPath", defaultPath); }
+
+void AudioSourcePool::PlaySound(const std::string& filePath)
+{
+    if (DataSetting* setting = DataSetting::Instance(); setting && !setting->GetGameSound())
+        return;
+    StartRoutine(DoPlaySound(defaultPath + filePath));
+}
+
+Routine AudioSourcePool::DoPlaySound(std::string path)
+{
+    auto request = AudioSystem::Ensure().LoadClipAsync("file://" + Resources::Root() + "/" + path);
+    co_await WaitUntil([request] { return request->IsDone(); });
+    std::shared_ptr<AudioClip> clip = request->GetClip();
+    if (!clip)
+        co_return; // the audio system has logged why
+    std::lock_guard lock(mListLock);
+    AudioSource* idle = nullptr;
+    for (const Ref<AudioSource>& source : mAudioSourceList)
+        if (AudioSource* s = source.Get(); s && !s->IsPlaying()) {
+            idle = s;
+            break;
+        }
+    if (!idle) {
+        idle = GetGameObject()->AddComponent<AudioSource>();
+        mAudioSourceList.emplace_back(idle);
+    }
+    idle->PlayOneShot(clip, 1.0f);
+}
+
+} // namespace bb
