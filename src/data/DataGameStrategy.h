@@ -81,7 +81,7 @@ private:
     DataGameStrategy() = default;
 
     void ReadStartOpts(std::string_view text);
-    void ReadBallOpts(std::string_view text, bool builtIn);
+    void ReadBallOpts(std::string_view text);
 };
 
 } // namespace bb

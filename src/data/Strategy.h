@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,14 @@ public:
         }
         return sorted.size() - 1;
     }
+
+    // The number fields of the strategy parameters are read strictly: the whole field in plain
+    // decimal ("-5", "2.3"; "." as the decimal point), no blanks, no sign "+", no letters. An
+    // integer must fit in 32 bits and a decimal must be finite; anything else is none.
+    static std::optional<int> ReadInt(std::string_view field);
+    static std::optional<float> ReadFloat(std::string_view field);
+    // The text split at `separator`; "" gives one empty piece, as "a,,b" gives an empty middle.
+    static std::vector<std::string_view> Split(std::string_view text, char separator);
 
     std::deque<int> ballsNum;                          // balls per volley
     std::deque<std::pair<float, float>> shootVelocity; // (angle, speed) per volley
