@@ -1,5 +1,7 @@
 #include "app/Launcher.h"
 
+#include "app/InputScript.h"
+
 #include "device/DesktopActivity.h"
 #include "device/DesktopAnalyticsAgent.h"
 #include "device/DeviceBridge.h"
@@ -114,6 +116,15 @@ int Launcher::Run(const LaunchOptions& options)
             });
         for (const ScreenshotRequest& shot : options.screenshots)
             host->GetRenderer().RequestScreenshot(shot.frame, shot.path);
+
+        InputScript script;
+        if (!options.inputFile.empty()) {
+            if (!script.Load(options.inputFile) && script.Steps().empty()) {
+                Log::Error("Launcher: the input script {} has no usable line", options.inputFile);
+                return 1;
+            }
+            script.Attach(engine);
+        }
 
         const std::string scene = options.scene.empty() ? DefaultScene() : options.scene;
         if (!engine.LoadScene(scene)) {
