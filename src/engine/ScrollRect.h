@@ -15,6 +15,8 @@ namespace bb {
 // position is 0..1 per axis: 0 = left / bottom edge of the content in view, 1 = right / top.
 // onValueChanged runs with it in the frame's LateUpdate whenever the content moved or changed size.
 //
+// While dragged, the content follows the pointer from where the drag began (the event system
+// starts a drag once the pointer has left the press threshold).
 // Drags reach it from the event system when it is the nearest drag handler; a controller that
 // classifies drags itself (a paged list) sits on a child node and calls OnBeginDrag, OnDrag and
 // OnEndDrag. Positions and bounds are taken in the content's parent space, so the content is

@@ -12,8 +12,10 @@ void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, Notify::No); }
 
 void Toggle::Set(bool on, Notify notify)
 {
-    if (mIsOn == on)
+    if (mIsOn == on) {
+        ShowGraphics(); // the marks may have been assigned since
         return;
+    }
     mIsOn = on;
     ShowGraphics();
     if (on)
