@@ -11,6 +11,10 @@
 
 namespace bb {
 
+namespace {
+constexpr double kTimeSlack = 1e-9;
+} // namespace
+
 AudioNullBackend::AudioNullBackend()
 {
     // The dummy driver gives the decoders an output format without touching a sound device.
@@ -73,7 +77,8 @@ void AudioNullBackend::Stop(uint64_t source)
 
 bool AudioNullBackend::IsPlaying(uint64_t source) const
 {
-    const double now = Time::Now();
+    // Frame times are sums of 1/60: allow for their rounding at the clip's last frame.
+    const double now = Time::Now() + kTimeSlack;
     for (const VoiceState& v : mVoices)
         if (v.source == source && now < v.end)
             return true;
@@ -82,7 +87,7 @@ bool AudioNullBackend::IsPlaying(uint64_t source) const
 
 void AudioNullBackend::Update()
 {
-    const double now = Time::Now();
+    const double now = Time::Now() + kTimeSlack;
     std::erase_if(mVoices, [now](const VoiceState& v) { return now >= v.end; });
 }
 
