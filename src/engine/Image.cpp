@@ -100,6 +100,23 @@ void Image::Draw(RenderContext& context)
     }
 }
 
+bool Image::CoversViewOpaquely(const RenderContext& context) const
+{
+    if (type != Type::Simple || preserveAspect || !mSprite || !mSprite->texture || !mSprite->texture->IsOpaque() ||
+        mColor.a < 1.0f || context.GroupAlpha() < 1.0f)
+        return false;
+    const Affine2D world = GetGameObject()->GetWorldMatrix();
+    if (world.b != 0 || world.c != 0 || world.a <= 0 || world.d <= 0)
+        return false;
+    const Rect r = GetGameObject()->GetLocalRect();
+    const Vector2 lo = context.ToOutput(world.Apply({r.x, r.y}));
+    const Vector2 hi = context.ToOutput(world.Apply({r.x + r.width, r.y + r.height}));
+    const Letterbox& v = context.Output();
+    // Output y grows downwards: `hi` is the top-left corner, `lo` the bottom-right one.
+    return hi.x <= v.offsetX + 0.5f && hi.y <= v.offsetY + 0.5f && lo.x >= v.offsetX + 720 * v.scale - 0.5f &&
+           lo.y >= v.offsetY + 1280 * v.scale - 0.5f;
+}
+
 void Image::DrawSliced(RenderContext& context, const Affine2D& world, const Rect& rect, Color color)
 {
     const Sprite& s = *mSprite;

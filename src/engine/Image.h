@@ -37,6 +37,9 @@ public:
 
     void BindFields(FieldBinder& b) override;
     void Draw(RenderContext& context) override;
+    // Whether drawing it now would paint every pixel of the view with an opaque picture (a
+    // screen's background), so the renderer can skip clearing underneath it.
+    bool CoversViewOpaquely(const RenderContext& context) const;
 
 private:
     void DrawSliced(RenderContext& context, const Affine2D& world, const Rect& rect, Color color);

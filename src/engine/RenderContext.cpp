@@ -1,6 +1,7 @@
 #include "engine/RenderContext.h"
 
 #include "engine/Input.h"
+#include "engine/SoftwareRaster.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 
@@ -26,6 +27,13 @@ RenderContext::RenderContext(SDL_Renderer* renderer, uint64_t rendererId) : mRen
     mIndices.reserve(8192);
 }
 
+RenderContext::~RenderContext() = default;
+
+void RenderContext::SetDirectTarget(SDL_Surface* surface)
+{
+    mDirect = surface ? std::make_unique<SoftwareRaster>(surface) : nullptr;
+}
+
 void RenderContext::BeginFrame(Vector2 cameraCentre, float orthographicSize, const Letterbox& output)
 {
     mOutput = output;
@@ -39,6 +47,8 @@ void RenderContext::BeginFrame(Vector2 cameraCentre, float orthographicSize, con
     mClip[2] = 0;
     SDL_RenderSetClipRect(mRenderer, nullptr);
     SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
+    if (mDirect)
+        mDirect->SetClip(0, 0, 0, 0);
 }
 
 void RenderContext::EndFrame()
@@ -63,6 +73,8 @@ void RenderContext::SetClip(int x, int y, int w, int h)
     mClip[1] = y;
     mClip[2] = std::max(w, 0);
     mClip[3] = h;
+    if (mDirect)
+        mDirect->SetClip(x, y, w, h);
     if (w <= 0) {
         SDL_RenderSetClipRect(mRenderer, nullptr);
     } else {
@@ -100,16 +112,33 @@ void RenderContext::DrawQuad(Texture& texture, const Affine2D& world, const Rect
         if (!sdl)
             return;
         Flush();
-        const SDL_FRect dst{std::min(bl.x, br.x), std::min(tl.y, bl.y), std::fabs(br.x - bl.x), std::fabs(bl.y - tl.y)};
-        const SDL_Rect src{static_cast<int>(uv.x), static_cast<int>(uv.y), static_cast<int>(uv.width),
-                           static_cast<int>(uv.height)};
+        // Whole-pixel edges: the software renderer truncates coordinates, and a rectangle one
+        // pixel short of its source would take its (much slower) scaling path.
+        const float x0 = std::round(std::min(bl.x, br.x)), x1 = std::round(std::max(bl.x, br.x));
+        const float y0 = std::round(std::min(tl.y, bl.y)), y1 = std::round(std::max(tl.y, bl.y));
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+        const SDL_Rect src{static_cast<int>(std::lround(uv.x)), static_cast<int>(std::lround(uv.y)),
+                           static_cast<int>(std::lround(uv.width)), static_cast<int>(std::lround(uv.height))};
         int flip = SDL_FLIP_NONE;
         if (br.x < bl.x)
             flip |= SDL_FLIP_HORIZONTAL;
         if (tl.y > bl.y)
             flip |= SDL_FLIP_VERTICAL;
+        const uint8_t alpha = ToByte(color.a);
+        if (SoftwareRaster* direct = Direct(); direct && texture.Surface()) {
+            SDL_RenderFlush(mRenderer); // what SDL has queued goes first
+            direct->Blit(texture.Surface(), src.x, src.y, src.w, src.h, static_cast<int>(x0), static_cast<int>(y0),
+                         static_cast<int>(x1 - x0), static_cast<int>(y1 - y0),
+                         {ToByte(color.r), ToByte(color.g), ToByte(color.b), alpha}, !texture.IsOpaque(),
+                         (flip & SDL_FLIP_HORIZONTAL) != 0, (flip & SDL_FLIP_VERTICAL) != 0);
+            ++mStats.copies;
+            return;
+        }
         SDL_SetTextureColorMod(sdl, ToByte(color.r), ToByte(color.g), ToByte(color.b));
-        SDL_SetTextureAlphaMod(sdl, ToByte(color.a));
+        SDL_SetTextureAlphaMod(sdl, alpha);
+        SDL_SetTextureBlendMode(sdl, texture.IsOpaque() && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (flip == SDL_FLIP_NONE)
             SDL_RenderCopyF(mRenderer, sdl, &src, &dst);
         else
@@ -192,12 +221,23 @@ void RenderContext::Flush()
 {
     if (mVertices.empty())
         return;
+    if (SoftwareRaster* direct = Direct();
+        direct && !mBatchTexture && SoftwareRaster::IsUniform(mVertices.data(), mIndices.data(), static_cast<int>(mIndices.size()))) {
+        SDL_RenderFlush(mRenderer);
+        direct->FillTriangles(mVertices.data(), mIndices.data(), static_cast<int>(mIndices.size()));
+        ++mStats.batches;
+        mStats.vertices += static_cast<int>(mVertices.size());
+        mVertices.clear();
+        mIndices.clear();
+        return;
+    }
     SDL_Texture* sdl = nullptr;
     if (mBatchTexture) {
         sdl = Acquire(*mBatchTexture);
         if (sdl) {
             SDL_SetTextureColorMod(sdl, 255, 255, 255);
             SDL_SetTextureAlphaMod(sdl, 255);
+            SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
         }
     }
     if (!mBatchTexture || sdl) {

@@ -5,13 +5,16 @@
 #include "engine/Math.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace bb {
 
+class SoftwareRaster;
 class Texture;
 struct Sprite;
 
@@ -38,6 +41,7 @@ struct RenderStats {
 class RenderContext {
 public:
     RenderContext(SDL_Renderer* renderer, uint64_t rendererId);
+    ~RenderContext();
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;
 
@@ -46,6 +50,11 @@ public:
     void EndFrame();
 
     SDL_Renderer* Sdl() const { return mRenderer; }
+    // The software renderer's own picture (headless runs): sprites and solid triangles are then
+    // drawn straight into it, which is several times faster than SDL's generic software paths.
+    // Null turns it off; it is only used while the renderer draws to that picture.
+    void SetDirectTarget(SDL_Surface* surface);
+    void SetDirectActive(bool active) { mDirectActive = active; }
     SDL_Texture* Acquire(Texture& texture);
 
     // World point -> output pixel.
@@ -97,6 +106,9 @@ private:
     float mOriginX = 0, mOriginY = 0;
     float mGroupAlpha = 1;
     int mClip[4] = {0, 0, 0, 0};
+    std::unique_ptr<SoftwareRaster> mDirect;
+    bool mDirectActive = false;
+    SoftwareRaster* Direct() const { return mDirectActive ? mDirect.get() : nullptr; }
     Texture* mBatchTexture = nullptr;
     std::vector<RenderVertex> mVertices;
     std::vector<int> mIndices;

@@ -5,6 +5,7 @@
 #include "engine/CanvasGroup.h"
 #include "engine/Drawable.h"
 #include "engine/Graphic.h"
+#include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/RectMask2D.h"
@@ -119,14 +120,10 @@ void Renderer::DrawScene(const Letterbox& view)
     const Vector3 centre = camera ? camera->GetGameObject()->GetWorldPosition() : Vector3{};
     const float size = camera ? camera->orthographicSize : 6.4f;
 
+    const bool letterboxed = view.offsetX >= 1 || view.offsetY >= 1;
     SDL_RenderSetClipRect(mRenderer, nullptr);
-    SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(mRenderer);
-    SDL_SetRenderDrawColor(mRenderer, Byte(background.r), Byte(background.g), Byte(background.b), 255);
-    const SDL_FRect viewRect{view.offsetX, view.offsetY, Screen::kWidth * view.scale, Screen::kHeight * view.scale};
-    SDL_RenderFillRectF(mRenderer, &viewRect);
-
     mContext.BeginFrame(centre.XY(), size, view);
+    mContext.SetDirectActive(SDL_GetRenderTarget(mRenderer) == nullptr);
     mItems.clear();
     for (size_t i = 0; i < mCanvasCount; ++i)
         mCanvases[i].graphics.clear();
@@ -137,7 +134,6 @@ void Renderer::DrawScene(const Letterbox& view)
     Intersect(root.clip, static_cast<int>(std::lround(view.offsetX)), static_cast<int>(std::lround(view.offsetY)),
               static_cast<int>(std::lround(view.offsetX + Screen::kWidth * view.scale)),
               static_cast<int>(std::lround(view.offsetY + Screen::kHeight * view.scale)));
-    const bool letterboxed = view.offsetX >= 1 || view.offsetY >= 1;
     if (!letterboxed)
         root.clip[2] = 0;
     for (GameObject* node : mEngine->GetScene().GetRoots())
@@ -151,6 +147,29 @@ void Renderer::DrawScene(const Letterbox& view)
             return a.order < b.order;
         return a.sequence < b.sequence;
     });
+
+    // Clearing costs as much as drawing a background; skip it when one is about to cover it all.
+    bool covered = false;
+    if (!mItems.empty() && !mItems.front().drawable) {
+        const auto& graphics = mCanvases[mItems.front().canvas].graphics;
+        if (!graphics.empty() && graphics.front().clip[2] <= 0 && graphics.front().alpha >= 1.0f)
+            if (const auto* image = dynamic_cast<const Image*>(graphics.front().graphic))
+                covered = !letterboxed && image->CoversViewOpaquely(mContext);
+    }
+    if (!covered) {
+        SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE); // a blended fill costs ten times a plain one
+        if (letterboxed) {
+            SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+            SDL_RenderClear(mRenderer);
+            SDL_SetRenderDrawColor(mRenderer, Byte(background.r), Byte(background.g), Byte(background.b), 255);
+            const SDL_FRect viewRect{view.offsetX, view.offsetY, Screen::kWidth * view.scale, Screen::kHeight * view.scale};
+            SDL_RenderFillRectF(mRenderer, &viewRect);
+        } else {
+            SDL_SetRenderDrawColor(mRenderer, Byte(background.r), Byte(background.g), Byte(background.b), 255);
+            SDL_RenderClear(mRenderer);
+        }
+    }
+    SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
 
     RenderStats& stats = mContext.Stats();
     stats.items = static_cast<int>(mItems.size());

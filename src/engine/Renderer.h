@@ -10,6 +10,7 @@
 #include <vector>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace bb {
@@ -42,6 +43,9 @@ public:
     static Renderer* Current();
 
     void SetOutputSize(int width, int height);
+    // The picture a software renderer draws into, when the engine owns it (headless): enables
+    // the direct drawing paths of RenderContext.
+    void SetDirectTarget(SDL_Surface* surface) { mContext.SetDirectTarget(surface); }
     const Letterbox& GetLetterbox() const { return mLetterbox; }
     void SetSchedule(Schedule schedule) { mSchedule = schedule; }
 

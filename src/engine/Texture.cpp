@@ -47,6 +47,15 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, std::string 
     t->mHeight = surface->h;
     t->mName = std::move(name);
     SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
+    t->mOpaque = true;
+    for (int y = 0; y < surface->h && t->mOpaque; ++y) {
+        const uint32_t* row = Row(surface, y);
+        for (int x = 0; x < surface->w; ++x)
+            if ((row[x] >> 24) != 0xFFu) {
+                t->mOpaque = false;
+                break;
+            }
+    }
     return t;
 }
 

@@ -36,6 +36,8 @@ public:
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
     const std::string& Name() const { return mName; }
+    // Every pixel fully opaque: drawn as a plain copy instead of a blend when not faded.
+    bool IsOpaque() const { return mOpaque; }
     SDL_Surface* Surface() const { return mSurface; }
 
     // The renderer's copy of this texture, created on first use (null if the renderer refuses).
@@ -52,6 +54,7 @@ private:
     uint64_t mRendererId = 0;
     int mWidth = 0;
     int mHeight = 0;
+    bool mOpaque = false;
     std::string mName;
 };
 

@@ -90,26 +90,34 @@ void TrailRenderer::Draw(RenderContext& context)
         return k == 0 ? 0.0f : math::Clamp01(static_cast<float>((now - At(mCount - k).time) / time));
     };
 
-    int base = 0;
-    RenderVertex* v = context.BeginTriangles(nullptr, static_cast<int>(total * 2), base);
+    // Edge points first, then one quad per segment in a single colour (the colour halfway along
+    // it): solid triangles are the software renderer's fast path, and the steps are finer than
+    // the eye can tell on a trail this short.
+    mEdges.resize(total * 2);
     Vector2 normal{0, 1};
     for (size_t k = 0; k < total; ++k) {
         const Vector2 p = context.ToOutput(pointAt(k));
         const Vector2 prev = context.ToOutput(pointAt(k == 0 ? 0 : k - 1));
         const Vector2 next = context.ToOutput(pointAt(k + 1 < total ? k + 1 : k));
-        Vector2 d = next - prev;
+        const Vector2 d = next - prev;
         const float len = d.Length();
         if (len > 1e-3f)
             normal = {-d.y / len, d.x / len};
-        const float t = ageAt(k);
-        const float half = math::Lerp(startWidth, endWidth, t) * 0.5f * unitsToPixels;
-        Color c = Color::Lerp(startColor, tail, t);
-        c.a *= context.GroupAlpha();
-        v[2 * k] = RenderContext::MakeVertex(p + normal * half, c);
-        v[2 * k + 1] = RenderContext::MakeVertex(p - normal * half, c);
+        const float half = math::Lerp(startWidth, endWidth, ageAt(k)) * 0.5f * unitsToPixels;
+        mEdges[2 * k] = p + normal * half;
+        mEdges[2 * k + 1] = p - normal * half;
     }
+    int base = 0;
+    RenderVertex* v = context.BeginTriangles(nullptr, static_cast<int>((total - 1) * 4), base);
     for (size_t k = 0; k + 1 < total; ++k) {
-        const int a = base + static_cast<int>(2 * k);
+        Color c = Color::Lerp(startColor, tail, (ageAt(k) + ageAt(k + 1)) * 0.5f);
+        c.a *= context.GroupAlpha();
+        RenderVertex* q = v + 4 * k;
+        q[0] = RenderContext::MakeVertex(mEdges[2 * k], c);
+        q[1] = RenderContext::MakeVertex(mEdges[2 * k + 1], c);
+        q[2] = RenderContext::MakeVertex(mEdges[2 * k + 2], c);
+        q[3] = RenderContext::MakeVertex(mEdges[2 * k + 3], c);
+        const int a = base + static_cast<int>(4 * k);
         for (int i : {a, a + 1, a + 3, a, a + 3, a + 2})
             context.AddIndex(i);
     }

@@ -47,6 +47,7 @@ private:
     std::vector<Point> mPoints; // ring buffer, oldest first from mFirst
     size_t mFirst = 0;
     size_t mCount = 0;
+    std::vector<Vector2> mEdges; // drawing scratch, kept to avoid allocating every frame
 };
 
 } // namespace bb

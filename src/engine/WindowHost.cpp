@@ -59,6 +59,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const Options& opti
         host->mRenderer = std::make_unique<Renderer>(engine, sdl, Screen::kWidth, Screen::kHeight,
                                                      options.drawEveryFrame ? Renderer::Schedule::EveryFrame
                                                                             : Renderer::Schedule::OnDemand);
+        host->mRenderer->SetDirectTarget(host->mSurface);
         gCurrent = host.get();
         return host;
     }

@@ -1,0 +1,241 @@
+#include "engine/SoftwareRaster.h"
+
+#include "engine/RenderContext.h"
+
+#include <SDL.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace bb {
+
+namespace {
+// x / 255 for x in 0..65025, exactly.
+inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+inline uint32_t* RowOf(SDL_Surface* s, int y) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch); }
+inline const uint32_t* RowOf(const SDL_Surface* s, int y)
+{
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+}
+
+// Blends a straight-alpha source pixel over an opaque-or-not destination (alpha accumulates).
+inline uint32_t Over(uint32_t dst, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    const uint32_t ia = 255 - a;
+    const uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF, da = dst >> 24;
+    return (Div255(a * 255 + da * ia) << 24) | (Div255(r * a + dr * ia) << 16) | (Div255(g * a + dg * ia) << 8) |
+           Div255(b * a + db * ia);
+}
+} // namespace
+
+SoftwareRaster::SoftwareRaster(SDL_Surface* target) : mTarget(target) { SetClip(0, 0, 0, 0); }
+
+void SoftwareRaster::SetClip(int x, int y, int w, int h)
+{
+    if (w <= 0) {
+        mClipX0 = mClipY0 = 0;
+        mClipX1 = mTarget->w;
+        mClipY1 = mTarget->h;
+        return;
+    }
+    mClipX0 = std::clamp(x, 0, mTarget->w);
+    mClipY0 = std::clamp(y, 0, mTarget->h);
+    mClipX1 = std::clamp(x + w, 0, mTarget->w);
+    mClipY1 = std::clamp(y + h, 0, mTarget->h);
+}
+
+void SoftwareRaster::Blit(const SDL_Surface* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh,
+                          Modulate mod, bool blend, bool flipX, bool flipY)
+{
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || mod.a == 0)
+        return;
+    const int x0 = std::max(dx, mClipX0), x1 = std::min(dx + dw, mClipX1);
+    const int y0 = std::max(dy, mClipY0), y1 = std::min(dy + dh, mClipY1);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // Nearest source column for each destination column (pixel centres).
+    mColumns.resize(static_cast<size_t>(x1 - x0));
+    for (int x = x0; x < x1; ++x) {
+        int c = static_cast<int>((static_cast<int64_t>(x - dx) * 2 + 1) * sw / (2 * static_cast<int64_t>(dw)));
+        c = std::clamp(c, 0, sw - 1);
+        mColumns[static_cast<size_t>(x - x0)] = sx + (flipX ? sw - 1 - c : c);
+    }
+    const bool white = mod.r == 255 && mod.g == 255 && mod.b == 255;
+    const bool plainCopy = !blend && white && mod.a == 255;
+    const bool unscaled = sw == dw && !flipX;
+    for (int y = y0; y < y1; ++y) {
+        int r = static_cast<int>((static_cast<int64_t>(y - dy) * 2 + 1) * sh / (2 * static_cast<int64_t>(dh)));
+        r = std::clamp(r, 0, sh - 1);
+        const uint32_t* src = RowOf(source, sy + (flipY ? sh - 1 - r : r));
+        uint32_t* dst = RowOf(mTarget, y);
+        if (plainCopy && unscaled) {
+            std::memcpy(dst + x0, src + sx + (x0 - dx), static_cast<size_t>(x1 - x0) * 4);
+            continue;
+        }
+        const uint32_t* pixels = src + sx + (x0 - dx);
+        if (!unscaled) {
+            mRow.resize(static_cast<size_t>(x1 - x0));
+            for (int x = x0; x < x1; ++x)
+                mRow[static_cast<size_t>(x - x0)] = src[mColumns[static_cast<size_t>(x - x0)]];
+            pixels = mRow.data();
+        }
+        if (plainCopy) {
+            for (int x = x0; x < x1; ++x)
+                dst[x] = pixels[x - x0] | 0xFF000000u;
+            continue;
+        }
+        if (!blend) {
+            // An opaque picture drawn faded or tinted: its alpha is the modulation's.
+            mRow.resize(static_cast<size_t>(x1 - x0));
+            for (int x = x0; x < x1; ++x)
+                mRow[static_cast<size_t>(x - x0)] = pixels[x - x0] | 0xFF000000u;
+            pixels = mRow.data();
+        }
+        BlendRow(dst + x0, pixels, x1 - x0, mod);
+    }
+}
+
+void SoftwareRaster::BlendRow(uint32_t* dst, const uint32_t* src, int count, Modulate mod)
+{
+    const bool white = mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i modLanes = _mm_set_epi16(mod.a, mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b);
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto div255 = [&](__m128i x) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8); };
+    auto blendHalf = [&](__m128i s, __m128i d) {
+        if (!white)
+            s = div255(_mm_mullo_epi16(s, modLanes));
+        __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i ia = _mm_sub_epi16(c255, a);
+        s = _mm_or_si128(s, alphaLanes); // the alpha lane blends 255 over the old alpha
+        return div255(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)));
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (white) {
+            const __m128i alpha = _mm_and_si128(s, alphaBytes);
+            const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBytes));
+            if (opaque == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+                continue;
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF)
+                continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i lo = blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t p = src[i];
+        uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (!white) {
+            a = Div255(a * mod.a);
+            r = Div255(r * mod.r);
+            g = Div255(g * mod.g);
+            b = Div255(b * mod.b);
+        }
+        if (a == 0)
+            continue;
+        dst[i] = a == 255 ? (0xFF000000u | (r << 16) | (g << 8) | b) : Over(dst[i], r, g, b, a);
+    }
+}
+
+bool SoftwareRaster::IsUniform(const RenderVertex* v, const int* indices, int indexCount)
+{
+    for (int i = 0; i + 2 < indexCount; i += 3) {
+        const RenderVertex& a = v[indices[i]];
+        for (int k = 1; k < 3; ++k) {
+            const RenderVertex& b = v[indices[i + k]];
+            if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a)
+                return false;
+        }
+    }
+    return true;
+}
+
+void SoftwareRaster::FillSpan(uint32_t* row, int x0, int x1, uint32_t colour, uint32_t alpha)
+{
+    x0 = std::max(x0, mClipX0);
+    x1 = std::min(x1, mClipX1);
+    if (x0 >= x1)
+        return;
+    if (alpha == 255) {
+        std::fill(row + x0, row + x1, colour | 0xFF000000u);
+        return;
+    }
+    uint32_t* dst = row + x0;
+    const int count = x1 - x0;
+    int i = 0;
+#if defined(__SSE2__)
+    // The source term (colour x alpha) is the same for every pixel: one multiply-add per lane.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i ia = _mm_set1_epi16(static_cast<short>(255 - alpha));
+    const __m128i sa = _mm_set_epi16(static_cast<short>(255 * alpha), static_cast<short>(((colour >> 16) & 0xFF) * alpha),
+                                     static_cast<short>(((colour >> 8) & 0xFF) * alpha), static_cast<short>((colour & 0xFF) * alpha),
+                                     static_cast<short>(255 * alpha), static_cast<short>(((colour >> 16) & 0xFF) * alpha),
+                                     static_cast<short>(((colour >> 8) & 0xFF) * alpha), static_cast<short>((colour & 0xFF) * alpha));
+    auto div255 = [&](__m128i x) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8); };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i lo = div255(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia)));
+        const __m128i hi = div255(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    const uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+    for (; i < count; ++i)
+        dst[i] = Over(dst[i], r, g, b, alpha);
+}
+
+void SoftwareRaster::FillTriangles(const RenderVertex* v, const int* indices, int indexCount)
+{
+    for (int i = 0; i + 2 < indexCount; i += 3) {
+        const RenderVertex* a = &v[indices[i]];
+        const RenderVertex* b = &v[indices[i + 1]];
+        const RenderVertex* c = &v[indices[i + 2]];
+        if (a->a == 0)
+            continue;
+        if (b->y < a->y)
+            std::swap(a, b);
+        if (c->y < b->y)
+            std::swap(b, c);
+        if (b->y < a->y)
+            std::swap(a, b);
+        if (c->y - a->y < 1e-6f)
+            continue;
+        const uint32_t colour = (static_cast<uint32_t>(a->r) << 16) | (static_cast<uint32_t>(a->g) << 8) | a->b;
+        const uint32_t alpha = a->a;
+        // Rows whose centre lies in [a.y, c.y); columns whose centre lies in [left, right).
+        const float longSlope = (c->x - a->x) / (c->y - a->y);
+        const float upperSlope = b->y - a->y > 1e-6f ? (b->x - a->x) / (b->y - a->y) : 0.0f;
+        const float lowerSlope = c->y - b->y > 1e-6f ? (c->x - b->x) / (c->y - b->y) : 0.0f;
+        const int rowStart = std::max(static_cast<int>(std::ceil(a->y - 0.5f)), mClipY0);
+        const int rowEnd = std::min(static_cast<int>(std::ceil(c->y - 0.5f)), mClipY1);
+        for (int y = rowStart; y < rowEnd; ++y) {
+            const float fy = static_cast<float>(y) + 0.5f;
+            const float xLong = a->x + longSlope * (fy - a->y);
+            const float xShort = fy < b->y ? a->x + upperSlope * (fy - a->y) : b->x + lowerSlope * (fy - b->y);
+            const float left = std::min(xLong, xShort), right = std::max(xLong, xShort);
+            FillSpan(RowOf(mTarget, y), static_cast<int>(std::ceil(left - 0.5f)), static_cast<int>(std::ceil(right - 0.5f)),
+                     colour, alpha);
+        }
+    }
+}
+
+} // namespace bb

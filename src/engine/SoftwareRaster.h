@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Surface;
+
+namespace bb {
+
+struct RenderVertex;
+
+// Direct drawing into a 32-bit ARGB picture for the software renderer's two hot paths, where
+// SDL's generic blitters are slow: rectangles of a texture (sprites, images, labels; nearest
+// scaling, colour and alpha modulation, flips) and solid triangles (trails, plain rectangles).
+// Per-pixel alpha blending takes fast paths for fully opaque and fully clear source pixels, so a
+// ball sprite costs little more than a copy. Used only where the output is a picture the engine
+// owns (headless runs and captures); everything else goes through SDL.
+class SoftwareRaster {
+public:
+    explicit SoftwareRaster(SDL_Surface* target);
+
+    SDL_Surface* Target() const { return mTarget; }
+    // Clipping in pixels; width <= 0 clips to the whole picture.
+    void SetClip(int x, int y, int w, int h);
+
+    struct Modulate {
+        uint8_t r = 255, g = 255, b = 255, a = 255;
+    };
+    // Source rectangle `sx, sy, sw, sh` of an ARGB8888 `source` onto `dx, dy, dw, dh`.
+    void Blit(const SDL_Surface* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh,
+              Modulate mod, bool blend, bool flipX, bool flipY);
+    // Solid triangles: every triangle must have one colour on its three vertices (the caller
+    // checks with IsUniform). Shared edges are drawn once.
+    void FillTriangles(const RenderVertex* vertices, const int* indices, int indexCount);
+    static bool IsUniform(const RenderVertex* vertices, const int* indices, int indexCount);
+
+    // Blends `count` straight-alpha source pixels over `dst`, each multiplied by `mod` first.
+    static void BlendRow(uint32_t* dst, const uint32_t* src, int count, Modulate mod);
+
+private:
+    void FillSpan(uint32_t* row, int x0, int x1, uint32_t colour, uint32_t alpha);
+
+    SDL_Surface* mTarget;
+    int mClipX0 = 0, mClipY0 = 0, mClipX1 = 0, mClipY1 = 0;
+    std::vector<int> mColumns;     // source column per destination column, reused
+    std::vector<uint32_t> mRow;    // one row of gathered source pixels, reused
+};
+
+} // namespace bb
