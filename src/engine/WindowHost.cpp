@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 
 namespace bb {
 
@@ -69,6 +70,14 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const Options& opti
         return nullptr;
     }
     host->mVideoStarted = true;
+    // Without a display SDL falls back to a window-less driver; a window nobody can see is no
+    // window (unless that driver was asked for by name).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(requested && driver == requested)) {
+        Log::Error("WindowHost: no display available (only the '{}' video driver); run with --headless", driver);
+        return nullptr;
+    }
     int width = options.width, height = options.height;
     if (width <= 0 || height <= 0) {
         SDL_Rect usable{};
@@ -102,8 +111,8 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const Options& opti
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(sdl, &outW, &outH);
     host->mRenderer = std::make_unique<Renderer>(engine, sdl, outW, outH, Renderer::Schedule::EveryFrame);
-    Log::Info("WindowHost: {} x {} window, {} renderer, output {} x {}, vsync {}", width, height, info.name, outW,
-              outH, host->mVsync ? "on" : "off");
+    Log::Info("WindowHost: {} x {} window ({}), {} renderer, output {} x {}, vsync {}", width, height, driver,
+              info.name, outW, outH, host->mVsync ? "on" : "off");
     gCurrent = host.get();
     return host;
 }
