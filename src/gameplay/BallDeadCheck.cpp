@@ -1,0 +1,21 @@
+#include "gameplay/BallDeadCheck.h"
+
+#include "gameplay/Ball.h"
+#include "gameplay/UIGame.h"
+#include "engine/Collider2D.h"
+#include "engine/FieldBinder.h"
+
+namespace bb {
+
+void BallDeadCheck::BindFields(FieldBinder& b) { b.Bind("uiGame", uiGame); }
+
+void BallDeadCheck::OnTriggerEnter2D(Collider2D* other)
+{
+    Ball* ball = other ? Ball::FlyingBallOf(other->GetGameObject()) : nullptr;
+    if (!ball)
+        return;
+    if (UIGame* game = uiGame ? uiGame.Get() : UIGame::Current())
+        game->CheckBallDead(ball);
+}
+
+} // namespace bb

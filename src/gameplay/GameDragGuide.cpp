@@ -1,0 +1,16 @@
+#include "gameplay/GameDragGuide.h"
+
+#include "gameplay/UIGame.h"
+#include "engine/FieldBinder.h"
+
+namespace bb {
+
+void GameDragGuide::BindFields(FieldBinder& b) { b.Bind("uiGame", uiGame); }
+
+void GameDragGuide::OnPointerDown(PointerEventData&)
+{
+    if (UIGame* game = uiGame ? uiGame.Get() : UIGame::Current())
+        game->ReadyToPaly();
+}
+
+} // namespace bb

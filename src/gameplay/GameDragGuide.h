@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/PointerEvents.h"
+#include "engine/Ref.h"
+
+namespace bb {
+
+class UIGame;
+
+// The drag guide's touch handler: the player's first touch on the guide starts play.
+class GameDragGuide : public Component, public IPointerDownHandler {
+    BB_COMPONENT(GameDragGuide)
+public:
+    Ref<UIGame> uiGame;
+
+    void OnPointerDown(PointerEventData& e) override;
+    void BindFields(FieldBinder& b) override;
+};
+
+} // namespace bb

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "ui/UIDialog.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bb {
+
+class Ball;
+class BallFilter;
+class BallShooter;
+class BallTool;
+class BallsPool;
+class Text;
+class UIFloatDialog;
+
+// The game screen and the controller of one game. It sits in the main scene for the whole run
+// and is shown by the UI controller; its AfterShow starts a game. While it is shown it owns
+// every ball in play, the score, the game's flags and the timed routines of the ball cycle:
+// reserve -> funnel -> filter -> lane -> shooter -> flight -> board / tools -> collector ->
+// return path -> funnel, or flight -> dead zone (lost).
+//
+// The code is split by subject: game flow here, launching and supply in UIGameLaunch.cpp, the
+// board in UIGameBoard.cpp, collection, lane and loss in UIGameCollect.cpp, the tool rotation in
+// UIGameTools.cpp.
+//
+// Ball lists hold handles: a ball destroyed with an abandoned game reads as empty everywhere.
+// A ball is in at most one of mFlyBalls, mBalls and mDeadBalls; mFlyBalls and mBalls are
+// subsets of mPoolBalls (the balls in play), mDeadBalls is not.
+class UIGame : public UIDialog {
+    BB_COMPONENT(UIGame)
+public:
+    static constexpr int kLanePoints = 18;       // the lane holds at most 17 balls
+    static constexpr int kLaneFull = kLanePoints - 1;
+    static constexpr int kMaxDeadBalls = 50;
+    static constexpr int kContinueBalls = 20;
+    static constexpr int kContinueCost = 30;
+    static constexpr int kOpeningSets = 11;
+    using ReleaseKind = std::vector<std::pair<int, int>>; // (count, rank) pairs
+
+    // The game screen of the scene (the last one created), or null.
+    static UIGame* Current();
+
+    // Layout.
+    Ref<Text> mCoinsTxt;
+    Ref<Text> mBestScoreTxt;
+    Ref<Text> mScoreTxt;
+    Ref<BallsPool> mBallsPool;
+    Ref<BallFilter> mBallFilter;
+    Ref<BallShooter> mBallShooter;
+    Ref<GameObject> mBallsPathLeft;
+    Ref<GameObject> mBallsPathRight;
+    Ref<GameObject> mJumpBoard;
+    Ref<GameObject> mJumpBoardLeftBorder;
+    Ref<GameObject> mJumpBoardRightBorder;
+    Ref<GameObject> mDragGuide;
+    Ref<GameObject> mTipParent;
+    std::vector<Ref<BallTool>> mTools;
+    std::vector<Ref<GameObject>> mChallengeImgs;
+    Ref<Text> mChallengeProgressText;
+    Ref<GameObject> mChallengeFinish;
+    Ref<GameObject> mChallengeTargetObj;
+    bool mTargetFinish = false;
+
+    // The current game.
+    std::vector<Ref<Ball>> mPoolBalls;
+    std::vector<Ref<Ball>> mFlyBalls;
+    std::vector<Ref<Ball>> mDeadBalls;
+    std::vector<Ref<Ball>> mBalls;
+    std::vector<Ref<GameObject>> mBallsPathLeftPos;
+    std::vector<Ref<GameObject>> mBallsPathRightPos;
+    int mShootTimes = 0;
+    bool gameGiveUp = false;
+    bool gamePause = false;
+    int mScore = 0;
+    Vector3 mBeginTouchPosition;
+    bool mCanWatchVideoToContinue = true;
+    std::vector<ReleaseKind> mReleaseBallsKind;
+
+    // Game flow.
+    void BeforeShow() override;
+    void AfterShow() override;
+    void StartGame();
+    void ReadyToPaly();
+    void GamePause();
+    void GameOver();
+    void GameContinue();
+    void GameContinueForFree();
+    void GameRetry();
+    void GameGiveUp();
+    void GameChallengeFinish();
+    void ReleaseBalls(int num, int rank);
+    void AddCoins(int num);
+    void UpdateCoins();
+    void UpdateScore();
+    void UpdateBestScore();
+    void UpdateTargetProgress();
+    void UpdateChallengeImg();
+    int GetScore() const { return mScore; }
+    void SignInFloatSonDialog(UIFloatDialog* floatson) override;
+    void SignOutFloatSonDialog(UIFloatDialog* floatson) override;
+    // The back key during play opens the pause pop-up (never closes the game screen); with a
+    // pop-up open the pop-up takes the key.
+    void DoClose() override;
+    Routine DoWaitFor(float time, Callback<> cb);
+    static std::vector<std::string> SplitStr(const std::string& str);
+    // The opening set a start-game-with value selects (clamped to 0..10).
+    static int ClampOpeningSet(int startGameWith);
+
+    // Launching and supply.
+    void AutoSupplyBall();
+    Routine DoAutoSupplyBall();
+    virtual void AutoShootBall();
+    Routine DoAutoShootBall();
+    static Vector2 GetVelocity(float angle, float vel);
+    void ShootBall(Vector2 velocity);
+    void AddNewBall(Ball* ball);
+
+    // The board.
+    void MoveTouch(Vector3 clickposition);
+    void UpdateMoveTouchScale();
+    void SetJumpBoardScale(float scale);
+    float GetJumpBoardScale() const;
+    static constexpr float kBoardWidth = 200.0f;
+    static constexpr float kBoardHeight = 77.0f;
+    static constexpr float kMinBoardScale = 0.4f;
+
+    // Collection, lane and loss.
+    void CheckBallDead(Ball* ball);
+    void CollectBall(Ball* ball);
+    Routine CollectTheBall(Ref<Ball> ball);
+    std::vector<Vector3> GetCollectPath(int from) const;
+    void RollTheBall(Ball* ball);
+    Routine MoveForwardTheBall(Ref<Ball> ball);
+    bool NeedForward(int currentIndex, const Ball* ball) const;
+    int GetBallListIndex(const Ball* ball) const;
+    std::vector<Vector3> GetRollPath(int from) const;
+
+    // Tools.
+    void AutoShowTool();
+    Routine DoAutoShowTool();
+    bool ToolIsShow() const;
+
+    // For the bot, the summary and tests.
+    bool IsShootingStarted() const { return mShootingStarted; }
+    bool IsGameOverPending() const { return mGameOverPending; }
+    uint64_t GetLastGameOverFrame() const { return mLastGameOverFrame; }
+    // The flying ball that will reach the board's height first (null when none flies down).
+    Ball* GetNextLandingBall(float* landingX = nullptr) const;
+    GameObject* GetJumpBoardCollider() const;
+    GameObject* GetJumpBoardImage() const;
+
+    void BindFields(FieldBinder& b) override;
+    void Awake() override;
+    void OnDestroy() override;
+    void OnDisable() override;
+    void Update() override;
+    void LateUpdate() override;
+
+protected:
+    // Game routines are tracked so that an abandoned game's routines end before a new game
+    // starts (a retry starts the new game in the same frame).
+    void StartGameRoutine(Routine routine);
+    void StopGameRoutines();
+    // The input step: touch on the phone, the mouse elsewhere.
+    void ReadInput();
+    Routine ShowGameOver();
+    void InitReleaseBallsKind();
+    // The world position of a path point: that of its first child (or the point itself).
+    static Vector3 PathPointPosition(const Ref<GameObject>& point);
+    void SendGameEvent(const std::string& value) const;
+    int CurrentTargetIndex() const;
+    void PruneBallLists();
+
+    std::vector<RoutineHandle> mGameRoutines;
+    bool mShootingStarted = false;
+    bool mGameOverPending = false;
+    uint64_t mLastGameOverFrame = 0;
+    // Lost-ball volley rule: the loss count noted when the previous volley was drawn.
+    int mLostBallsNoted = 0;
+    int mLostBallsThisGame = 0;
+    size_t mToolIndex = 0;
+};
+
+} // namespace bb

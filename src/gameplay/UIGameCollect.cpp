@@ -1,0 +1,161 @@
+// Collection, the lane and loss: the routines that move balls along the two paths frame by
+// frame with their physics off, and the bookkeeping of a lost ball.
+#include "gameplay/UIGame.h"
+
+#include "gameplay/Ball.h"
+#include "gameplay/FlyTip.h"
+#include "gameplay/GameRunStats.h"
+#include "gameplay/LayerManager.h"
+#include "engine/GameObject.h"
+
+#include <algorithm>
+
+namespace bb {
+
+namespace {
+
+bool Contains(const std::vector<Ref<Ball>>& list, const Ball* ball)
+{
+    return std::any_of(list.begin(), list.end(), [ball](const Ref<Ball>& b) { return b.Get() == ball; });
+}
+
+void Remove(std::vector<Ref<Ball>>& list, const Ball* ball)
+{
+    std::erase_if(list, [ball](const Ref<Ball>& b) { return b.Get() == ball || b.IsEmpty(); });
+}
+
+} // namespace
+
+void UIGame::CheckBallDead(Ball* ball)
+{
+    if (!ball || !Contains(mPoolBalls, ball))
+        return;
+    ball->GetGameObject()->SetLayer(LayerManager::Instance()->LayerBall);
+    ball->CloseTrail();
+    Remove(mPoolBalls, ball);
+    Remove(mFlyBalls, ball);
+    mDeadBalls.emplace_back(ball);
+    mLostBallsThisGame += 1;
+    GameRunStats::OnLost();
+    if (mDeadBalls.size() > static_cast<size_t>(kMaxDeadBalls)) {
+        if (Ball* oldest = mDeadBalls.front().Get())
+            GameObject::Destroy(oldest->GetGameObject());
+        mDeadBalls.erase(mDeadBalls.begin());
+    }
+    if (mPoolBalls.empty())
+        GameOver();
+}
+
+void UIGame::CollectBall(Ball* ball)
+{
+    if (!ball)
+        return;
+    ball->CloseTrail();
+    StartGameRoutine(CollectTheBall(Ref<Ball>(ball)));
+    const int points = ball->mRank * (ball->isDouble ? 2 : 1);
+    mScore += points;
+    GameRunStats::OnCollected();
+    if (FlyTip* tip = FlyTip::Creat())
+        tip->Init(mTipParent ? mTipParent.Get() : GetGameObject(), "+ " + std::to_string(points), ball->GetTrailColor());
+    UpdateScore();
+}
+
+// Three frames per segment (0 %, 40 %, 80 %), then the ball is dropped into the funnel from
+// the last point with its physics on again.
+Routine UIGame::CollectTheBall(Ref<Ball> ball)
+{
+    Remove(mFlyBalls, ball.Get());
+    const int segments = static_cast<int>(mBallsPathRightPos.size()) - 1;
+    for (int i = 0; i < segments && !gameGiveUp; ++i) {
+        const std::vector<Vector3> points = GetCollectPath(i);
+        for (size_t index = 0; index < points.size() && !gameGiveUp; index += 2) {
+            if (!ball)
+                co_return;
+            ball->GetGameObject()->SetWorldPosition(points[index]);
+            co_await WaitFrame{};
+        }
+    }
+    if (gameGiveUp || !ball)
+        co_return;
+    ball->GetGameObject()->SetLayer(LayerManager::Instance()->LayerBall);
+    ball->ActivePhysics();
+}
+
+std::vector<Vector3> UIGame::GetCollectPath(int from) const
+{
+    std::vector<Vector3> out;
+    if (from < 0 || from + 1 >= static_cast<int>(mBallsPathRightPos.size()))
+        return out;
+    const Vector3 p0 = PathPointPosition(mBallsPathRightPos[static_cast<size_t>(from)]);
+    const Vector3 p1 = PathPointPosition(mBallsPathRightPos[static_cast<size_t>(from + 1)]);
+    for (int k = 0; k <= 5; ++k)
+        out.push_back({p0.x + (p1.x - p0.x) / 5.0f * static_cast<float>(k),
+                       p0.y + (p1.y - p0.y) / 5.0f * static_cast<float>(k), p0.z});
+    return out;
+}
+
+void UIGame::RollTheBall(Ball* ball)
+{
+    if (!ball)
+        return;
+    ball->SetBallState(false);
+    mBalls.emplace_back(ball);
+    StartGameRoutine(MoveForwardTheBall(Ref<Ball>(ball)));
+}
+
+// One lane point every five frames while the place ahead is free; the ball that reaches the
+// front (point 17) is marked ready and its routine ends.
+Routine UIGame::MoveForwardTheBall(Ref<Ball> ball)
+{
+    int currentIndex = 0;
+    if (!ball || ball->GetBallState())
+        co_return;
+    while (true) {
+        while (ball && !NeedForward(currentIndex, ball.Get()))
+            co_await WaitFrame{};
+        if (gameGiveUp || !ball)
+            co_return;
+        const std::vector<Vector3> points = GetRollPath(currentIndex);
+        for (size_t index = 0; index < points.size() && !gameGiveUp; index += 2) {
+            if (!ball)
+                co_return;
+            ball->GetGameObject()->SetWorldPosition(points[index]);
+            co_await WaitFrame{};
+        }
+        if (gameGiveUp || !ball)
+            co_return;
+        currentIndex += 1;
+        if (currentIndex == kLaneFull)
+            ball->SetBallState(true);
+        if (ball->GetBallState())
+            co_return;
+    }
+}
+
+bool UIGame::NeedForward(int currentIndex, const Ball* ball) const
+{
+    return static_cast<int>(mBallsPathLeftPos.size()) - 1 - GetBallListIndex(ball) != currentIndex;
+}
+
+int UIGame::GetBallListIndex(const Ball* ball) const
+{
+    for (size_t i = 0; i < mBalls.size(); ++i)
+        if (mBalls[i].Get() == ball)
+            return static_cast<int>(i);
+    return 0;
+}
+
+std::vector<Vector3> UIGame::GetRollPath(int from) const
+{
+    std::vector<Vector3> out;
+    if (from < 0 || from + 1 >= static_cast<int>(mBallsPathLeftPos.size()))
+        return out;
+    const Vector3 p0 = PathPointPosition(mBallsPathLeftPos[static_cast<size_t>(from)]);
+    const Vector3 p1 = PathPointPosition(mBallsPathLeftPos[static_cast<size_t>(from + 1)]);
+    for (int k = 0; k <= 9; ++k)
+        out.push_back({p0.x + (p1.x - p0.x) / 9.0f * static_cast<float>(k),
+                       p0.y + (p1.y - p0.y) / 9.0f * static_cast<float>(k), p0.z});
+    return out;
+}
+
+} // namespace bb
