@@ -24,6 +24,11 @@ void DataTheme::InitData()
         return;
 
     SaveLoad<std::vector<int32_t>> loaded = storage->Load<std::vector<int32_t>>(DataThemeName);
+    if (loaded.value && loaded.value->empty()) {
+        // Theme 0 is owned from the first run on, so an empty list is not one this game wrote.
+        loaded.error = "the theme list is empty";
+        loaded.value.reset();
+    }
     if (loaded.value) {
         for (size_t i = 0; i < loaded.value->size(); ++i) {
             if (!IsState((*loaded.value)[i])) {

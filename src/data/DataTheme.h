@@ -9,9 +9,10 @@ namespace bb {
 
 // The state of every ball theme, index = theme id: 0 locked, 1 owned, 2 owned and selected (at
 // most one). Stored under "DataThemeName" as a JSON array of integers; a fresh install owns and
-// selects theme 0: [2,0,0]. A stored list that is not a list of these states is logged
-// ("InitData exception = ") and replaced by the default; a list shorter than kThemeCount is
-// completed with locked entries, so every theme of the game has a state.
+// selects theme 0: [2,0,0]. A stored list is used unchanged, except: one that is not a
+// non-empty list of these states is logged ("InitData exception = ") and replaced by the
+// default, and one shorter than kThemeCount is completed with locked entries (logged, saved), so
+// every theme of the game has a state.
 // Single instance, main thread only.
 class DataTheme : public ProcessSingleton<DataTheme> {
 public:

@@ -1,0 +1,110 @@
+#include "data/DataTheme.h"
+
+#include "data/SavedRecordsFixture.h"
+#include "engine/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace bb {
+namespace {
+
+using ThemeState = test::SavedRecordsFixture;
+
+DataTheme& Themes() { return *DataTheme::Instance(); }
+
+TEST_F(ThemeState, FreshInstallOwnsAndSelectsTheFirstTheme)
+{
+    EXPECT_EQ(Themes().GetDataThemes(), (std::vector<int32_t>{2, 0, 0}));
+    EXPECT_EQ(Themes().GetCurrentThemeId(), 0);
+    EXPECT_EQ(OnDisk("DataThemeName"), "[2,0,0]");
+}
+
+struct SetCase {
+    const char* stored;
+    int index;
+    int32_t state;
+    const char* expected;
+};
+
+class ThemeChanges : public test::SavedRecordsFixture, public ::testing::WithParamInterface<SetCase> {};
+
+TEST_P(ThemeChanges, SelectingDeselectsTheOthersAndEveryChangeIsSaved)
+{
+    Stored("DataThemeName", GetParam().stored);
+    Themes().SetDataTheme(GetParam().index, GetParam().state);
+    EXPECT_EQ(OnDisk("DataThemeName"), GetParam().expected);
+    EndRun();
+    EXPECT_EQ(OnDisk("DataThemeName"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThemeChanges,
+                         ::testing::Values(SetCase{"[2,0,0]", 1, 2, "[1,2,0]"}, // bought and selected at once
+                                           SetCase{"[1,1,2]", 0, 2, "[2,1,1]"}, SetCase{"[2,1,1]", 0, 2, "[2,1,1]"},
+                                           SetCase{"[2,0,0]", 2, 1, "[2,0,1]"}, SetCase{"[2,2,0]", 2, 2, "[1,1,2]"},
+                                           SetCase{"[2,0,0,0]", 3, 2, "[1,0,0,2]"}));
+
+TEST_F(ThemeState, ABadIndexOrStateChangesNothing)
+{
+    const std::pair<int, int32_t> kBad[] = {{3, 2}, {-1, 2}, {100000, 1}, {1, 3}, {1, -1}};
+    for (const auto& [index, state] : kBad) {
+        LogCapture log;
+        Themes().SetDataTheme(index, state);
+        EXPECT_TRUE(log.Contains("DataTheme SetDataTheme")) << index << " " << state;
+        EXPECT_EQ(Themes().GetDataThemes(), (std::vector<int32_t>{2, 0, 0}));
+    }
+    EXPECT_EQ(OnDisk("DataThemeName"), "[2,0,0]");
+}
+
+TEST_F(ThemeState, TheCurrentThemeIsTheFirstSelectedOneElseTheFirst)
+{
+    const std::pair<const char*, int> kCases[] = {{"[2,0,0]", 0}, {"[1,2,0]", 1}, {"[1,1,2]", 2},
+                                                  {"[1,1,1]", 0}, {"[0,2,2]", 1}, {"[1,0,0,2]", 3}};
+    for (const auto& [stored, id] : kCases) {
+        EndRun();
+        Stored("DataThemeName", stored);
+        EXPECT_EQ(Themes().GetCurrentThemeId(), id) << stored;
+        EXPECT_EQ(OnDisk("DataThemeName"), stored) << "a stored list is used unchanged";
+    }
+}
+
+TEST_F(ThemeState, ADamagedListIsLoggedAndReplacedAndNothingElseIsLost)
+{
+    for (const char* damaged : {"x", "{}", R"([1,"a"])", "[2,0,7]", "[2.5,0,0]", "[-1,0,0]", "[]", "[2,0,", "\xff",
+                                "2", "[[2],0,0]"}) {
+        EndRun();
+        Stored("SomeOtherKey", "kept");
+        Stored("dataStartGameWithName", "5");
+        Stored("DataThemeName", damaged);
+        LogCapture log;
+        EXPECT_EQ(Themes().GetDataThemes(), (std::vector<int32_t>{2, 0, 0})) << damaged;
+        EXPECT_EQ(log.Count("DataTheme InitData exception = "), 1) << damaged;
+        EXPECT_EQ(OnDisk("DataThemeName"), "[2,0,0]");
+        EXPECT_EQ(OnDisk("SomeOtherKey"), "kept");
+        EXPECT_EQ(OnDisk("dataStartGameWithName"), "5");
+    }
+}
+
+TEST_F(ThemeState, NullBehavesLikeAMissingList)
+{
+    Stored("DataThemeName", "null");
+    LogCapture log;
+    EXPECT_EQ(Themes().GetCurrentThemeId(), 0);
+    EXPECT_FALSE(log.Contains("InitData exception"));
+    EXPECT_EQ(OnDisk("DataThemeName"), "[2,0,0]");
+}
+
+TEST_F(ThemeState, AShortListKeepsItsThemesAndTheMissingOnesStartLocked)
+{
+    Stored("DataThemeName", "[1,2]");
+    LogCapture log;
+    EXPECT_EQ(Themes().GetDataThemes(), (std::vector<int32_t>{1, 2, 0}));
+    EXPECT_EQ(Themes().GetCurrentThemeId(), 1);
+    EXPECT_TRUE(log.Contains("DataTheme stored list has 2 themes"));
+    EXPECT_EQ(OnDisk("DataThemeName"), "[1,2,0]");
+}
+
+} // namespace
+} // namespace bb
