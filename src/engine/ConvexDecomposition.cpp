@@ -43,6 +43,26 @@ std::vector<Vector2> Clean(const std::vector<Vector2>& in)
     return pts;
 }
 
+bool SegmentsCross(Vector2 a, Vector2 b, Vector2 c, Vector2 d)
+{
+    const float d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// True when two edges that do not share a vertex cross.
+bool SelfIntersects(const std::vector<Vector2>& pts)
+{
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue; // neighbours across the closing edge
+            if (SegmentsCross(pts[i], pts[(i + 1) % n], pts[j], pts[(j + 1) % n]))
+                return true;
+        }
+    return false;
+}
+
 bool PointInTriangle(Vector2 p, Vector2 a, Vector2 b, Vector2 c)
 {
     return Cross(a, b, p) >= 0 && Cross(b, c, p) >= 0 && Cross(c, a, p) >= 0;
@@ -220,7 +240,7 @@ std::vector<std::vector<Vector2>> ConvexDecomposition::Decompose(const std::vect
         return out;
     }
     std::vector<std::vector<int>> pieces;
-    if (!Triangulate(pts, pieces)) {
+    if (SelfIntersects(pts) || !Triangulate(pts, pieces)) {
         if (selfIntersecting)
             *selfIntersecting = true;
         const float weld = 1e-6f * Scale(pts);

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace bb {
 
 namespace {
@@ -63,7 +65,11 @@ void DemoSpawner::OnTriggerEnter2D(Collider2D* other)
     if (!other->GetGameObject()->GetName().starts_with(kBallPrefix))
         return;
     ++mEntered;
-    if (mEntered == mBallCount)
+    const ObjectId id = other->GetGameObject()->Id();
+    if (std::find(mThrough.begin(), mThrough.end(), id) != mThrough.end())
+        return;
+    mThrough.push_back(id);
+    if (GetBallsThrough() == mBallCount)
         Log::Info("DemoSpawner: all {} balls passed through '{}'", mBallCount, GetGameObject()->GetName());
 }
 

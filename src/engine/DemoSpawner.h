@@ -4,6 +4,7 @@
 #include "engine/Math.h"
 
 #include <string>
+#include <vector>
 
 namespace bb {
 
@@ -22,7 +23,9 @@ public:
     std::string mBallMaterial = "Materials/Ball";
 
     int GetSpawned() const { return mSpawned; }
+    // Trigger enters of balls (a ball bounced back up enters again) and distinct balls that passed.
     int GetEntered() const { return mEntered; }
+    int GetBallsThrough() const { return static_cast<int>(mThrough.size()); }
 
     void BindFields(FieldBinder& b) override;
     void Start() override;
@@ -34,6 +37,7 @@ private:
 
     int mSpawned = 0;
     int mEntered = 0;
+    std::vector<ObjectId> mThrough;
 };
 
 } // namespace bb
