@@ -2,7 +2,7 @@
 # same set-up and then runs every test. Build trees: build/ (normal), build-asan/ (sanitizers).
 
 BUILD      ?= build
-BUILD_TYPE ?= RelWithDebInfo
+BUILD_TYPE ?= Release
 WERROR     ?= OFF
 SANITIZE   ?= OFF
 BENCH      ?= ON

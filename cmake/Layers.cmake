@@ -5,6 +5,10 @@
 set(BB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   list(APPEND BB_WARNINGS -Wno-gnu-zero-variadic-macro-arguments)
+else()
+  # g++ 12's optimiser reports std::string copies it has inlined as out of bounds (false alarms
+  # in the library headers, not in our code); keep them visible but not fatal.
+  list(APPEND BB_WARNINGS -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)
 endif()
 
 function(bb_apply_common target)
@@ -13,8 +17,18 @@ function(bb_apply_common target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   if(BB_SANITIZE)
-    target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(${target} PUBLIC -O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# The heavy third-party headers are parsed once, in the engine's precompiled header, and every
+# other target reuses it (same flags everywhere, so one .gch serves all).
+set(BB_PCH_HEADERS <nlohmann/json.hpp> <spdlog/spdlog.h> <fmt/format.h> <box2d/box2d.h>
+    <string> <vector> <memory> <functional> <unordered_map> <map> <algorithm> <optional>)
+function(bb_use_pch target)
+  if(NOT target STREQUAL "bb_engine")
+    target_precompile_headers(${target} REUSE_FROM bb_engine)
   endif()
 endfunction()
 
@@ -31,6 +45,7 @@ function(bb_layer)
     target_include_directories(bb_${L_NAME} PUBLIC "${root}")
     target_link_libraries(bb_${L_NAME} PUBLIC ${L_DEPS})
     bb_apply_common(bb_${L_NAME})
+    bb_use_pch(bb_${L_NAME})
   else()
     # A layer whose folder holds only headers so far.
     add_library(bb_${L_NAME} INTERFACE)

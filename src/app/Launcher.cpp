@@ -2,6 +2,7 @@
 
 #include "app/InputScript.h"
 
+#include "gameplay/GameComponents.h"
 #include "device/DesktopActivity.h"
 #include "device/DesktopAnalyticsAgent.h"
 #include "device/DeviceBridge.h"
@@ -104,6 +105,7 @@ int Launcher::Run(const LaunchOptions& options)
     int result = 0;
     {
         Engine engine;
+        RegisterGameComponents();
         WindowHost::Options hostOptions;
         hostOptions.mode = options.headless ? WindowHost::Mode::Headless : WindowHost::Mode::Window;
         auto host = WindowHost::Open(engine, hostOptions);

@@ -96,9 +96,9 @@ void TweenAnimation::BindFields(FieldBinder& b)
         Vector3 from = mKeys.front().value, to = mKeys.back().value;
         bool any = false;
         for (const char* field : {"from", "to"}) {
-            if (const nlohmann::json* raw = b.Raw(field)) {
+            if (const nlohmann::json* given = b.Raw(field)) {
                 Vector3 v;
-                if (!ReadValue(*raw, v)) {
+                if (!ReadValue(*given, v)) {
                     b.Error("field '{}': expected a number or [x, y, z]", field);
                     continue;
                 }

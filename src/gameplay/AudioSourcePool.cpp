@@ -21,7 +21,9 @@ void AudioSourcePool::PlaySound(const std::string& filePath)
 Routine AudioSourcePool::DoPlaySound(std::string path)
 {
     auto request = AudioSystem::Ensure().LoadClipAsync("file://" + Resources::Root() + "/" + path);
-    co_await WaitUntil([request] { return request->IsDone(); });
+    // A named awaiter: g++ 12 destroys some temporaries of a co_await expression twice.
+    WaitUntil loaded([request] { return request->IsDone(); });
+    co_await loaded;
     std::shared_ptr<AudioClip> clip = request->GetClip();
     if (!clip)
         co_return; // the audio system has logged why

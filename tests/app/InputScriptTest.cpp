@@ -69,10 +69,12 @@ TEST(InputScriptTest, PressAndDragTravelTheRealInputPath)
     EXPECT_GE(Clicked::hitFrame, 5u);
     engine.RunFrames(9); // frame 21: the drag has begun
     EXPECT_TRUE(Input::GetMouseButton(0));
-    engine.RunFrames(10);
+    engine.RunFrames(9); // frame 30: the last step of the drag
     EXPECT_EQ(Input::GetMousePosition(), (Vector2{300, 100}));
-    engine.Frame();
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    engine.Frame(); // frame 31: released where it ended
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_EQ(Input::GetMousePosition(), (Vector2{300, 100}));
     EXPECT_EQ(Clicked::hits, 1) << "a drag away from the button clicks nothing";
 }
 

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,7 +260,11 @@ TEST(PreferenceStore, KilledWriterNeverLeavesATornOrLostValue)
             SaveUntilKilled(dir.Path(), fds[1]);
         }
         ::close(fds[1]);
-        ::usleep(std::uniform_int_distribution<unsigned>(300, 12000)(rng));
+        // Kill at a random moment once the burst is under way, however slow the start-up is
+        // (sanitizer builds start much slower).
+        pollfd ready{fds[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the writer never saved";
+        ::usleep(std::uniform_int_distribution<unsigned>(0, 4000)(rng));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -296,7 +301,7 @@ TEST(PreferenceStore, KilledWriterNeverLeavesATornOrLostValue)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("kill test: %d kills, %d during a save burst, %ld flushes committed, %.2f s\n", kKills,
                 killsMidBurst, lastSeen, seconds);
-    EXPECT_GT(killsMidBurst, kKills / 2) << "most kills should land while the writer is saving";
+    EXPECT_EQ(killsMidBurst, kKills) << "every kill lands while the writer is saving";
 }
 
 } // namespace

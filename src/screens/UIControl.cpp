@@ -1,0 +1,269 @@
+#include "screens/UIControl.h"
+
+#include "gameplay/AudioSourcePool.h"
+#include "gameplay/Speaker.h"
+#include "gameplay/WidgetPool.h"
+#include "monetisation/AdSdk.h"
+#include "monetisation/FBSdk.h"
+
+#include "common/MessageBus.h"
+#include "common/Utils.h"
+#include "data/DataSetting.h"
+#include "data/DataUser.h"
+#include "engine/FieldBinder.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Time.h"
+
+namespace bb {
+
+void UIControl::BindFields(FieldBinder& b)
+{
+    b.Bind("canvas", canvas);
+    b.Bind("uiHome", uiHome);
+    b.Bind("uiGame", uiGame);
+    b.Bind("uiChallenge", uiChallenge);
+    b.Bind("uiTheme", uiTheme);
+    b.Bind("uiMore", uiMore);
+}
+
+GameObject* UIControl::GetCanvasObject() const
+{
+    if (const Canvas* c = canvas.Get())
+        return c->GetGameObject();
+    return GetGameObject();
+}
+
+void UIControl::Awake()
+{
+    Time::SetTargetFrameRate(60);
+    gUIControl = Ref<UIControl>(this);
+    TopDialogHolder::Install(this);
+    if (!canvas)
+        canvas = Ref<Canvas>(GetComponent<Canvas>());
+    if (!canvas)
+        Log::Warn("UIControl: no canvas on '{}'; pop-ups open under the controller's node", GetGameObject()->GetPath());
+
+    Utils::GetAllPackages();
+    if (AdSdk* sdk = AdSdk::Instance())
+        sdk->Init(GetCanvasObject());
+    if (FBSdk* share = FBSdk::Instance())
+        share->Init();
+    if (WidgetPool* pool = WidgetPool::Instance())
+        pool->Init();
+    if (AudioSourcePool* sounds = AudioSourcePool::Instance())
+        sounds->defaultPath = "Sound/";
+    ControlGameMusic();
+
+    const Ref<UIControl> self(this);
+    MessageBus::AddListener(AdSdk::MESSAGE_REWARDED_VIDEO_COMPLETE, self, &UIControl::ShowAdsGetGift);
+    MessageBus::AddListener(AdSdk::MESSAGE_REWARDED_DOWNLOAD_COMPLETE, self, &UIControl::ShowDownloadsGetGift);
+}
+
+void UIControl::Start()
+{
+    // Whatever the scene left visible is hidden at once, then the home screen comes in.
+    struct Screen {
+        const char* name;
+        UIDialog* dialog;
+    };
+    const Screen screens[] = {{"uiHome", uiHome.Get()},
+                              {"uiGame", uiGame.Get()},
+                              {"uiChallenge", uiChallenge.Get()},
+                              {"uiTheme", uiTheme.Get()},
+                              {"uiMore", uiMore.Get()}};
+    for (const Screen& screen : screens) {
+        if (screen.dialog != nullptr)
+            screen.dialog->Close(false);
+        else
+            Log::Info("UIControl: no {} screen in this scene", screen.name);
+    }
+    if (UIDialog* home = uiHome.Get())
+        home->Show(true);
+    if (AdSdk* sdk = AdSdk::Instance())
+        sdk->OnResume();
+}
+
+void UIControl::OnDestroy()
+{
+    MessageBus::RemoveListener(AdSdk::MESSAGE_REWARDED_VIDEO_COMPLETE, this, &UIControl::ShowAdsGetGift);
+    MessageBus::RemoveListener(AdSdk::MESSAGE_REWARDED_DOWNLOAD_COMPLETE, this, &UIControl::ShowDownloadsGetGift);
+    TopDialogHolder::Uninstall(this);
+    if (gUIControl.Get() == nullptr || gUIControl.Get() == this)
+        gUIControl.Reset();
+}
+
+void UIControl::OnApplicationPause(bool paused)
+{
+    AdSdk* sdk = AdSdk::Instance();
+    if (sdk == nullptr)
+        return;
+    if (paused)
+        sdk->OnPause();
+    else
+        sdk->OnResume();
+}
+
+UIFloatDialog* UIControl::OpenOnce(Ref<UIFloatDialog>& field, const char* templateName)
+{
+    if (field)
+        return nullptr;
+    UIFloatDialog* dialog = UIDialog::Create<UIFloatDialog>(GetCanvasObject(), templateName);
+    if (dialog == nullptr) {
+        Log::Error("UIControl: pop-up '{}' is not available", templateName);
+        return nullptr;
+    }
+    field = Ref<UIFloatDialog>(dialog);
+    return dialog;
+}
+
+void UIControl::ShowMore()
+{
+    if (UIFloatDialog* more = uiMore.Get())
+        more->Show(true);
+    else
+        Log::Warn("UIControl: no more-games list in this scene");
+}
+
+void UIControl::ShowOption()
+{
+    if (UIFloatDialog* dialog = OpenOnce(uiOption, "UIOption"))
+        dialog->Show(true);
+}
+
+void UIControl::ShowPause()
+{
+    if (UIFloatDialog* dialog = OpenOnce(uiPause, "UIPause"))
+        dialog->Show(true);
+}
+
+void UIControl::ShowChallengeFinish()
+{
+    if (UIFloatDialog* dialog = OpenOnce(uiChallengeFinish, "UITipChallengeFinish"))
+        dialog->Show(true);
+}
+
+void UIControl::ShowContinue(bool canDo)
+{
+    // The continue pop-up takes SetState(canDo) before Show once its own class is in the game.
+    (void)canDo;
+    if (UIFloatDialog* dialog = OpenOnce(uiContinue, "UIContinue"))
+        dialog->Show(true);
+}
+
+void UIControl::ShowRate()
+{
+    if (UIFloatDialog* dialog = OpenOnce(uiRate, "UITipRate"))
+        dialog->Show(true);
+}
+
+void UIControl::ShowNoStars()
+{
+    if (UIFloatDialog* dialog = OpenOnce(uiNoStars, "UITipNoStars"))
+        dialog->Show(true);
+}
+
+void UIControl::ShowGuide()
+{
+    if (UIFloatDialog* dialog = OpenOnce(uiGuide, "UITipGuide"))
+        dialog->Show(true);
+}
+
+void UIControl::ShowPropsGuide(const std::string& type)
+{
+    // The power-up guide takes Init(type) after Show once its own class is in the game.
+    (void)type;
+    if (UIFloatDialog* dialog = OpenOnce(uiPropsGuide, "UITipPropsGuide"))
+        dialog->Show(true);
+}
+
+void UIControl::ShowVideoContinueGame()
+{
+    if (UIFloatDialog* dialog = OpenOnce(uiTipVideoContinue, "UITipVideoContinue"))
+        dialog->Show(true);
+}
+
+void UIControl::ShowVideoOpen(Callback<> rewardCallback)
+{
+    UIFloatDialog* dialog = OpenOnce(uiVideoOpen, "UITipVideoOpen");
+    if (dialog == nullptr)
+        return; // already open: the callback does not run either
+    dialog->Show(true);
+    if (rewardCallback)
+        rewardCallback();
+}
+
+void UIControl::ShowVideoUnavailable()
+{
+    UIFloatDialog* dialog = OpenOnce(uiVideoUnavailable, "UITipVideoUnavailable");
+    if (dialog == nullptr)
+        return;
+    dialog->Show(true);
+    if (AdSdk* sdk = AdSdk::Instance())
+        sdk->UmengOnEvent("UmengClickToWatchVideo", "False");
+}
+
+void UIControl::ShowGift(Ref<UIFloatDialog>& field, int gift, const char* kind)
+{
+    if (Speaker* speaker = Speaker::Get())
+        speaker->PlayShowGift();
+    if (UIFloatDialog* dialog = OpenOnce(field, "UITipGetGift")) {
+        // The gift pop-up writes the amount (SetGiftText) once its own class is in the game.
+        dialog->Show(true);
+    } else {
+        // The reward was earned: the coins are given even without the pop-up to show them.
+        Log::Warn("UIControl: {} gift of {} coins given without its pop-up", kind, gift);
+    }
+    if (DataUser* user = DataUser::Instance())
+        user->AddCoins(gift);
+    MessageBus::Broadcast("UPDATE_COINS");
+}
+
+void UIControl::ShowAdsGetGift()
+{
+    CheckVideoOpenClose();
+    if (uiGetGiftAds)
+        return;
+    const AdSdk* sdk = AdSdk::Instance();
+    ShowGift(uiGetGiftAds, sdk ? sdk->GetAdRewardNum() : 10, "video");
+}
+
+void UIControl::ShowDownloadsGetGift()
+{
+    if (uiGetGiftDownloads)
+        return;
+    const AdSdk* sdk = AdSdk::Instance();
+    ShowGift(uiGetGiftDownloads, sdk ? sdk->GetDownloadRewardNum() : 5, "download");
+}
+
+void UIControl::CheckVideoOpenClose()
+{
+    if (UIFloatDialog* dialog = uiVideoOpen.Get())
+        dialog->Close(false);
+}
+
+void UIControl::ControlGameMusic()
+{
+    const DataSetting* setting = DataSetting::Instance();
+    Speaker* speaker = Speaker::Get();
+    if (setting != nullptr && speaker != nullptr)
+        speaker->SetGameMusic(setting->GetGameMusic());
+}
+
+void UIControl::ShowHitEffect(Vector3 position, Color /*color*/)
+{
+    WidgetPool* pool = WidgetPool::Instance();
+    GameObject* effect = pool ? pool->PopHitEffect() : nullptr;
+    if (effect == nullptr)
+        return;
+    effect->SetWorldPosition(position);
+    ParticleSystem::SetStartColorInChildren(effect, Color{1, 1, 1, 1});
+    // The burst went off when the effect was switched on, wherever it stood; start it again here.
+    for (ParticleSystem* particles : effect->GetComponentsInChildren<ParticleSystem>()) {
+        particles->Clear();
+        particles->Play();
+    }
+}
+
+} // namespace bb

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ui/TopDialogHolder.h"
+#include "ui/UIDialog.h"
+#include "ui/UIFloatDialog.h"
+
+#include "common/Callback.h"
+#include "engine/Canvas.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+
+#include <string>
+
+namespace bb {
+
+// The UI controller of the main scene, on the main canvas. When created it starts the services
+// the screens need (frame rate, installed packages, ad manager, share wrapper, hit-effect pool,
+// sound folder, music switch) and listens for the two reward messages; before the first frame it
+// hides every screen at once and shows the home screen. It opens each pop-up from its template
+// under the canvas only while its field is empty: the field is a handle that reads empty again
+// once the pop-up has destroyed itself at the end of its close, so a second request while one is
+// open is ignored. It also holds the current top dialog for the dialog framework.
+//
+// Screens and pop-ups whose own classes are not in the game yet are held as the dialog bases;
+// a screen missing from the scene or a pop-up template missing from the resources is logged and
+// skipped. Every other part reaches the controller through UIControl::gUIControl.
+class UIControl : public Component, public TopDialogHolder {
+    BB_COMPONENT(UIControl)
+public:
+    // The controller of the running scene; empty before it is created and after it is destroyed.
+    static inline Ref<UIControl> gUIControl;
+
+    Ref<Canvas> canvas;
+    // Screens placed in the scene.
+    Ref<UIDialog> uiHome;
+    Ref<UIDialog> uiGame;
+    Ref<UIDialog> uiChallenge;
+    Ref<UIDialog> uiTheme;
+    Ref<UIFloatDialog> uiMore;
+    // Pop-ups created on demand.
+    Ref<UIFloatDialog> uiOption;
+    Ref<UIFloatDialog> uiPause;
+    Ref<UIFloatDialog> uiChallengeFinish;
+    Ref<UIFloatDialog> uiContinue;
+    Ref<UIFloatDialog> uiGetGiftAds;
+    Ref<UIFloatDialog> uiGetGiftDownloads;
+    Ref<UIFloatDialog> uiGuide;
+    Ref<UIFloatDialog> uiPropsGuide;
+    Ref<UIFloatDialog> uiNoStars;
+    Ref<UIFloatDialog> uiRate;
+    Ref<UIFloatDialog> uiVideoAddHints; // reserved: nothing opens it
+    Ref<UIFloatDialog> uiVideoOpen;
+    Ref<UIFloatDialog> uiVideoUnavailable;
+    Ref<UIFloatDialog> uiTipVideoContinue;
+    Ref<UIDialog> mCurrentTopDialog;
+
+    void ShowMore();
+    void ShowOption();
+    void ShowPause();
+    void ShowChallengeFinish();
+    void ShowContinue(bool canDo);
+    void ShowRate();
+    void ShowNoStars();
+    void ShowGuide();
+    void ShowPropsGuide(const std::string& type);
+    void ShowVideoContinueGame();
+    void ShowVideoOpen(Callback<> rewardCallback = {});
+    void ShowVideoUnavailable();
+    void ShowAdsGetGift();
+    void ShowDownloadsGetGift();
+    void CheckVideoOpenClose();
+    void ControlGameMusic();
+    // The hit effect of a ball on the board at a world position; the effect is always white.
+    void ShowHitEffect(Vector3 position, Color color);
+
+    // TopDialogHolder.
+    UIDialog* GetCurrentTopDialog() const override { return mCurrentTopDialog.Get(); }
+    void SetCurrentTopDialog(UIDialog* dialog) override { mCurrentTopDialog = Ref<UIDialog>(dialog); }
+
+    GameObject* GetCanvasObject() const;
+
+    void BindFields(FieldBinder& b) override;
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+    void OnApplicationPause(bool paused) override;
+
+private:
+    // Creates the pop-up into `field` from "Prefabs/" + templateName when the field is empty;
+    // the new pop-up, or null when the field was set or the template is missing.
+    UIFloatDialog* OpenOnce(Ref<UIFloatDialog>& field, const char* templateName);
+    void ShowGift(Ref<UIFloatDialog>& field, int gift, const char* kind);
+};
+
+} // namespace bb

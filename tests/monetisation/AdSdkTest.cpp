@@ -1,0 +1,135 @@
+#include "monetisation/AdSdk.h"
+#include "monetisation/FBSdk.h"
+
+#include "common/MessageBus.h"
+#include "common/OnlineParams.h"
+#include "common/SingletonRegistry.h"
+#include "device/AnalyticsAgent.h"
+#include "device/DesktopActivity.h"
+#include "device/DeviceBridge.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bb::test {
+namespace {
+
+class RecordingAnalytics : public AnalyticsAgent {
+public:
+    explicit RecordingAnalytics(std::vector<std::pair<std::string, std::string>>* out) : mOut(out) {}
+    void OnEvent(const std::string& key, const std::string& value) override { mOut->emplace_back(key, value); }
+
+private:
+    std::vector<std::pair<std::string, std::string>>* mOut;
+};
+
+class AdSdkTest : public ::testing::Test {
+protected:
+    AdSdkTest() { SingletonRegistry::ResetForTests(); }
+    ~AdSdkTest() override
+    {
+        DeviceBridge::Uninstall();
+        MessageBus::Clear();
+        SingletonRegistry::ResetForTests();
+    }
+    void InstallPhone()
+    {
+        DeviceBridge::Install(std::make_unique<DesktopActivity>("com.bounceback.test", "Test", std::vector<std::string>{}),
+                              std::make_unique<RecordingAnalytics>(&events));
+    }
+
+    Engine engine;
+    std::vector<std::pair<std::string, std::string>> events;
+};
+
+TEST_F(AdSdkTest, WithoutAnOnlineConfigurationEveryReaderGivesItsDefault)
+{
+    AdSdk* sdk = AdSdk::Instance();
+    ASSERT_NE(sdk, nullptr);
+    EXPECT_EQ(sdk->GetAdRewardNum(), 10);
+    EXPECT_EQ(sdk->GetDownloadRewardNum(), 5);
+    EXPECT_EQ(sdk->GetOnlineParam("app_opts"), "");
+    EXPECT_TRUE(sdk->GetRemoteConfig("app_opts").empty());
+    EXPECT_FALSE(sdk->IsAdConfInited());
+    EXPECT_FALSE(sdk->IsShowProvider("own"));
+    EXPECT_EQ(sdk->GetRatePopTimes(), 0);
+    EXPECT_FALSE(sdk->IsForceRedirect());
+    EXPECT_EQ(sdk->GetRedirectUrl(), "");
+    EXPECT_TRUE(sdk->GetVideoSwitch());
+    EXPECT_FALSE(sdk->GetAdAfterRated());
+    EXPECT_TRUE(sdk->IsFilterIp());
+    EXPECT_EQ(sdk->GetCheckUrl(), "");
+    EXPECT_EQ(sdk->GetNotificationContent(), (std::vector<int>{24, 72, 120}));
+    EXPECT_EQ(sdk->GetFbShareUrl(), AdSdk::kDefaultShareUrl);
+}
+
+TEST_F(AdSdkTest, ItAnswersForTheOnlineParametersWhileItExists)
+{
+    OnlineParams::SetProvider([](const std::string& key) { return "stale:" + key; });
+    AdSdk* sdk = AdSdk::Instance();
+    ASSERT_NE(sdk, nullptr);
+    EXPECT_TRUE(OnlineParams::HasProvider());
+    EXPECT_EQ(OnlineParams::Get("game_ball_opts"), "");
+    GameObject::Destroy(sdk->GetGameObject());
+    EXPECT_EQ(OnlineParams::Get("game_ball_opts"), "");
+    engine.Frame();
+    EXPECT_FALSE(OnlineParams::HasProvider());
+}
+
+TEST_F(AdSdkTest, EventsReachTheDevicesAgentOnlyWhenThereIsOne)
+{
+    AdSdk* sdk = AdSdk::Instance();
+    sdk->UmengOnEvent("PlayGame", "UMENG_EVENT_UIHOME_PLAY");
+    EXPECT_TRUE(events.empty());
+    InstallPhone();
+    sdk->UmengOnEvent("PlayGame", "UMENG_EVENT_UIHOME_PLAY");
+    sdk->UmengOnEvent("OnlyKey");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], (std::pair<std::string, std::string>{"PlayGame", "UMENG_EVENT_UIHOME_PLAY"}));
+    EXPECT_EQ(events[1].first, "OnlyKey");
+}
+
+TEST_F(AdSdkTest, InitRunsOnceAndKeepsTheFirstCanvas)
+{
+    AdSdk* sdk = AdSdk::Instance();
+    GameObject* first = GameObject::Create("First");
+    GameObject* second = GameObject::Create("Second");
+    LogCapture log;
+    sdk->Init(first);
+    sdk->Init(second);
+    EXPECT_TRUE(sdk->IsInited());
+    EXPECT_EQ(sdk->GetCanvasGo(), first);
+    EXPECT_EQ(log.Count("Already init adsdk!"), 1);
+}
+
+TEST_F(AdSdkTest, ASuccessfulShareGivesTheVideoGiftAndOthersGiveNothing)
+{
+    InstallPhone();
+    FBSdk* share = FBSdk::Instance();
+    int gifts = 0;
+    MessageBus::AddListener(AdSdk::MESSAGE_REWARDED_VIDEO_COMPLETE, [&] { ++gifts; });
+    share->Init();
+    EXPECT_FALSE(share->IsInitialized()); // no share service on this platform
+    share->Share();
+    share->ShareOnCancel("cancelled");
+    share->ShareOnError("ShareLink error!");
+    EXPECT_EQ(gifts, 0);
+    EXPECT_FALSE(share->TodayShareSuccess());
+    share->ShareOnSuccess("posted");
+    EXPECT_EQ(gifts, 1);
+    EXPECT_TRUE(share->TodayShareSuccess());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], (std::pair<std::string, std::string>{"FaceBookShare", "Cancel"}));
+    EXPECT_EQ(events[1], (std::pair<std::string, std::string>{"FaceBookShare", "Success"}));
+    share->FinishTodayShareTask();
+    EXPECT_FALSE(share->TodayShareSuccess());
+}
+
+} // namespace
+} // namespace bb::test

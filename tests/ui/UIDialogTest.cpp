@@ -1,0 +1,314 @@
+#include "ui/DialogTestUtil.h"
+
+#include "engine/CoreTestUtil.h"
+#include "engine/Log.h"
+
+#include <cmath>
+
+namespace bb::test {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+using UIDialogTest = DialogFixture;
+
+TEST_F(UIDialogTest, ShowWithoutAnimationRunsBothCallbacksAtOnceAndTheHooksOneFrameLater)
+{
+    JournalDialog* screen = Make("Screen", 0, 0);
+    screen->beforeShowCallback = [] { Note("beforeShowCallback"); };
+    screen->afterShowCallback = [] { Note("afterShowCallback"); };
+    engine.Frame();
+
+    screen->Show(false);
+    EXPECT_TRUE(screen->IsShow());
+    EXPECT_EQ(journal.Names(), (std::vector<std::string>{"beforeShowCallback", "afterShowCallback"}));
+    EXPECT_EQ(holder->top.Get(), screen);
+
+    engine.Frame();
+    EXPECT_EQ(journal.Names(),
+              (std::vector<std::string>{"beforeShowCallback", "afterShowCallback", "Screen.BeforeShow", "Screen.AfterShow"}));
+    EXPECT_EQ(journal.entries[2].frame, journal.entries[0].frame + 1);
+}
+
+TEST_F(UIDialogTest, ThreeAnimationsPlayOneAfterAnotherForTheirFullLengthEachWay)
+{
+    JournalDialog* screen = Make("Screen", 3, 0.3f);
+    JournalDialog* son = Make("Son", 0, 0);
+    screen->afterShowCallback = [] { Note("shown"); };
+    engine.Frame();
+
+    const double start = Time::Now();
+    screen->Show(true);
+    auto anim = [&](int i) { return screen->anims[static_cast<size_t>(i)].Get(); };
+    Frames(9); // 0.15 s: only the first animation has started
+    EXPECT_TRUE(anim(0)->IsPlaying());
+    EXPECT_FALSE(anim(1)->IsPlaying());
+    EXPECT_EQ(anim(1)->GetElapsed(), 0);
+    Frames(18); // 0.45 s: the second one
+    EXPECT_FALSE(anim(0)->IsPlaying());
+    EXPECT_TRUE(anim(1)->IsPlaying());
+    EXPECT_FALSE(anim(2)->IsPlaying());
+
+    FramesUntil([&] { return journal.Find("shown") != nullptr; });
+    const double shownAfter = journal.Find("shown")->time - start;
+    EXPECT_GE(shownAfter, 0.9 - 1e-6);
+    EXPECT_LE(shownAfter, 0.9 + 3 * kFrame + 1e-6);
+    EXPECT_EQ(anim(2)->GetGameObject()->GetLocalScale().x, 1.0f);
+
+    // Closing plays them backwards, last first, and only then hands over to the son.
+    screen->SetSonDialog(son);
+    EXPECT_EQ(son->parentDialog.Get(), screen);
+    const double closeStart = Time::Now();
+    screen->Close(true);
+    Frames(9);
+    EXPECT_TRUE(anim(2)->IsPlayingBackwards());
+    EXPECT_FALSE(anim(1)->IsPlaying());
+    EXPECT_FALSE(anim(0)->IsPlaying());
+    EXPECT_FALSE(son->IsShow());
+    Frames(18);
+    EXPECT_TRUE(anim(1)->IsPlayingBackwards());
+    EXPECT_FALSE(son->IsShow());
+
+    FramesUntil([&] { return son->IsShow(); });
+    const double handedOver = Time::Now() - closeStart;
+    EXPECT_GE(handedOver, 0.9 - 1e-6);
+    EXPECT_LE(handedOver, 0.9 + 3 * kFrame + 1e-6);
+    EXPECT_FALSE(screen->IsShow());
+    EXPECT_EQ(anim(0)->GetGameObject()->GetLocalScale().x, 0.0f);
+    // The son was shown (and became the top) before the closing screen ran its hook.
+    EXPECT_EQ(holder->top.Get(), son);
+}
+
+TEST_F(UIDialogTest, AnEndlessOrEmptyAnimationEntryDoesNotHoldTheDialog)
+{
+    JournalDialog* screen = Make("Screen", 2, 0.3f);
+    screen->anims.insert(screen->anims.begin() + 1, Ref<TweenAnimation>()); // an empty slot
+    screen->anims.back()->loops = -1;                                        // loops for ever
+    screen->afterShowCallback = [] { Note("shown"); };
+    engine.Frame();
+    const double start = Time::Now();
+    screen->Show(true);
+    const int frames = FramesUntil([&] { return journal.Find("shown") != nullptr; });
+    ASSERT_LT(frames, 600);
+    EXPECT_NEAR(journal.Find("shown")->time - start, 0.6, 3 * kFrame);
+}
+
+TEST_F(UIDialogTest, EachCallbackRunsOnceAtItsMoment)
+{
+    JournalDialog* screen = Make("Screen", 0, 0);
+    int shown = 0, closed = 0;
+    screen->afterShowCallback = [&] { ++shown; };
+    screen->afterCloseCallback = [&] { ++closed; };
+    screen->Show(false);
+    screen->Close(false);
+    screen->Show(false);
+    screen->Close(false);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(screen->afterShowCallback);
+}
+
+TEST_F(UIDialogTest, CloseIsIgnoredOnAHiddenScreenButAlwaysEndsAPopup)
+{
+    JournalDialog* parent = Make("Parent", 0, 0);
+    JournalDialog* screen = Make("Screen", 1, 0.3f);
+    screen->parentDialog = Ref<UIDialog>(parent);
+    int closed = 0;
+    screen->afterCloseCallback = [&] { ++closed; };
+    screen->Close(true);
+    Frames(30);
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(parent->IsShow());
+    EXPECT_EQ(journal.Count("Screen.AfterClose"), 0);
+
+    // A pop-up whose node was switched off still goes through its close and is destroyed.
+    JournalFloatDialog* popup = MakePopup("Popup", 1, 0.3f);
+    popup->Show(true);
+    Frames(60);
+    popup->GetGameObject()->SetActive(false);
+    const Ref<UIFloatDialog> handle(popup);
+    popup->Close(true);
+    EXPECT_TRUE(handle.IsEmpty());
+    EXPECT_EQ(journal.Count("Popup.AfterClose"), 1);
+}
+
+TEST_F(UIDialogTest, ClosingAScreenWithAPopupOverItIsRefusedOnlyOnTheBackKeyPath)
+{
+    JournalDialog* screen = Make("Screen", 0, 0);
+    JournalFloatDialog* popup = MakePopup("Popup", 0, 0);
+    screen->Show(false);
+    popup->Show(false);
+    ASSERT_EQ(screen->GetFloatSonDialog().size(), 1u);
+    screen->DoClose();
+    EXPECT_TRUE(screen->IsShow());
+    screen->Close(false);
+    EXPECT_FALSE(screen->IsShow());
+}
+
+TEST_F(UIDialogTest, APopupOverAPopupReturnsTheTopToTheOneBelowWhenItCloses)
+{
+    JournalDialog* screen = Make("Screen", 0, 0);
+    JournalFloatDialog* a = MakePopup("A", 1, 0.3f);
+    JournalFloatDialog* b = MakePopup("B", 1, 0.3f);
+    screen->Show(false);
+    a->Show(true);
+    Frames(30);
+    b->Show(true);
+    Frames(30);
+    EXPECT_EQ(a->floatParentDialog.Get(), screen);
+    EXPECT_EQ(b->floatParentDialog.Get(), a);
+    EXPECT_EQ(a->GetFloatSonDialog().size(), 1u);
+    EXPECT_EQ(holder->top.Get(), b);
+    // Drawn on top of everything open.
+    EXPECT_EQ(b->GetGameObject()->GetSiblingIndex(), canvas->GetChildCount() - 1);
+
+    const Ref<UIFloatDialog> handle(b);
+    b->Close(true);
+    // At once, before the exit animation: A is the top again and B has signed out.
+    EXPECT_EQ(holder->top.Get(), a);
+    EXPECT_TRUE(a->GetFloatSonDialog().empty());
+    EXPECT_FALSE(handle.IsEmpty());
+    FramesUntil([&] { return handle.IsEmpty(); });
+    EXPECT_TRUE(handle.IsEmpty());
+    EXPECT_TRUE(a->IsShow());
+    EXPECT_EQ(journal.Count("B.AfterClose"), 1);
+}
+
+TEST_F(UIDialogTest, AJumpFromAPopupClosesItsSiblingsAtOnceAndOnlyItAnimates)
+{
+    JournalDialog* game = Make("Game", 1, 0.3f);
+    JournalDialog* home = Make("Home", 0, 0);
+    JournalDialog* earlierParent = Make("EarlierParent", 0, 0);
+    game->parentDialog = Ref<UIDialog>(earlierParent);
+    game->Show(false);
+    Frames(2);
+    // Three pop-ups side by side over the game screen.
+    std::vector<JournalFloatDialog*> popups;
+    for (const char* name : {"P1", "P2", "P3"}) {
+        holder->top = Ref<UIDialog>(game);
+        popups.push_back(MakePopup(name, 1, 0.3f));
+        popups.back()->Show(false);
+    }
+    Frames(2);
+    ASSERT_EQ(game->GetFloatSonDialog().size(), 3u);
+    const Ref<UIFloatDialog> p1(popups[0]), p2(popups[1]), p3(popups[2]);
+    int jumped = 0, gameClosed = 0;
+    popups[1]->afterJumpToCallback = [&] { ++jumped; };
+    game->afterCloseCallback = [&] { ++gameClosed; };
+    journal.entries.clear();
+
+    popups[1]->JumpTo(home);
+    EXPECT_TRUE(p3.IsEmpty());
+    EXPECT_TRUE(p1.IsEmpty());
+    EXPECT_FALSE(p2.IsEmpty());
+    EXPECT_EQ(journal.Names(), (std::vector<std::string>{"P3.AfterClose", "P1.AfterClose"}));
+    EXPECT_TRUE(popups[1]->anims[0]->IsPlayingBackwards());
+
+    FramesUntil([&] { return p2.IsEmpty(); });
+    EXPECT_EQ(jumped, 1);
+    // The game screen now plays its own exit before the home screen comes.
+    EXPECT_TRUE(game->IsShow());
+    EXPECT_FALSE(home->IsShow());
+    EXPECT_TRUE(game->GetFloatSonDialog().empty());
+    EXPECT_TRUE(game->anims[0]->IsPlayingBackwards());
+
+    FramesUntil([&] { return home->IsShow(); });
+    EXPECT_FALSE(game->IsShow());
+    EXPECT_EQ(gameClosed, 0);              // a jump is not an ordinary close
+    EXPECT_FALSE(earlierParent->IsShow()); // nor does it show the parent
+    EXPECT_EQ(holder->top.Get(), home);
+    EXPECT_EQ(journal.Count("Game.AfterClose"), 1);
+}
+
+TEST_F(UIDialogTest, AJumpFromAPopupWithoutParentDoesNothing)
+{
+    JournalFloatDialog* popup = MakePopup("Lonely", 0, 0);
+    JournalDialog* home = Make("Home", 0, 0);
+    popup->Show(false);
+    popup->floatParentDialog.Reset();
+    popup->JumpTo(home);
+    Frames(5);
+    EXPECT_TRUE(popup->IsShow());
+    EXPECT_FALSE(home->IsShow());
+}
+
+TEST_F(UIDialogTest, ShowingAgainResetsTheSonAndThePopupsButKeepsTheParent)
+{
+    JournalDialog* parent = Make("Parent", 0, 0);
+    JournalDialog* screen = Make("Screen", 0, 0);
+    JournalDialog* son = Make("Son", 0, 0);
+    parent->SetSonDialog(screen);
+    screen->SetSonDialog(son);
+    screen->Show(false);
+    EXPECT_TRUE(screen->sonDialog.IsEmpty());
+    EXPECT_EQ(screen->parentDialog.Get(), parent);
+    // Closed without a son, the parent comes back.
+    screen->Close(false);
+    EXPECT_TRUE(parent->IsShow());
+    EXPECT_FALSE(son->IsShow());
+}
+
+TEST_F(UIDialogTest, CreateBuildsFromTheTemplateOverItsParentAndRefusesWhatIsMissing)
+{
+    LogCapture log;
+    UIFloatDialog* popup = UIDialog::Create<UIFloatDialog>(canvas, "TestPopup");
+    ASSERT_NE(popup, nullptr);
+    GameObject* node = popup->GetGameObject();
+    EXPECT_EQ(node->GetParent(), canvas);
+    EXPECT_EQ(node->GetSizeDelta().x, 0);
+    EXPECT_EQ(node->GetLocalScale().x, 1);
+    ASSERT_EQ(popup->anims.size(), 3u);
+    for (const Ref<TweenAnimation>& anim : popup->anims)
+        EXPECT_FALSE(anim.IsEmpty());
+
+    EXPECT_EQ(UIDialog::Create<UIFloatDialog>(canvas, "NoSuchPopup"), nullptr);
+    EXPECT_TRUE(log.Contains("UIDialog: no dialog template 'Prefabs/NoSuchPopup'"));
+    // A template that is not a pop-up: refused, and nothing is left behind.
+    const int children = canvas->GetChildCount();
+    EXPECT_EQ(UIDialog::Create<UIFloatDialog>(canvas, "TestScreen"), nullptr);
+    EXPECT_TRUE(log.Contains("has no UIFloatDialog component"));
+    engine.Frame();
+    EXPECT_EQ(canvas->GetChildCount(), children);
+}
+
+TEST_F(UIDialogTest, TheTestPopupTemplateTakesItsThreeAnimationsEachWay)
+{
+    UIFloatDialog* popup = UIDialog::Create<UIFloatDialog>(canvas, "TestPopup");
+    ASSERT_NE(popup, nullptr);
+    popup->afterShowCallback = [] { Note("shown"); };
+    const double start = Time::Now();
+    popup->Show(true);
+    FramesUntil([&] { return journal.Find("shown") != nullptr; });
+    EXPECT_NEAR(journal.Find("shown")->time - start, 0.9, 3 * kFrame);
+    EXPECT_EQ(popup->GetGameObject()->Find("Window")->GetLocalScale().x, 1.0f);
+
+    const Ref<UIFloatDialog> handle(popup);
+    const double closeStart = Time::Now();
+    popup->Close(true);
+    FramesUntil([&] { return handle.IsEmpty(); });
+    EXPECT_NEAR(Time::Now() - closeStart, 0.9, 3 * kFrame);
+}
+
+TEST_F(UIDialogTest, TemplateAnimationListsKeepTheirEmptySlots)
+{
+    TempResources resources;
+    resources.Write("Prefabs/Slots.json", R"({"name": "Slots", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1]},
+        "components": [{"type": "JournalDialog", "anims": ["A", null, "B"]}],
+        "children": [
+          {"name": "A", "components": [{"type": "TweenAnimation", "duration": 0.3}]},
+          {"name": "B", "components": [{"type": "TweenAnimation", "duration": 0.2}]}]})");
+    JournalDialog* dialog = UIDialog::Create<JournalDialog>(canvas, "Slots");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->anims.size(), 3u);
+    EXPECT_FALSE(dialog->anims[0].IsEmpty());
+    EXPECT_TRUE(dialog->anims[1].IsEmpty());
+    EXPECT_FALSE(dialog->anims[2].IsEmpty());
+    dialog->afterShowCallback = [] { Note("shown"); };
+    const double start = Time::Now();
+    dialog->Show(true);
+    FramesUntil([&] { return journal.Find("shown") != nullptr; });
+    EXPECT_NEAR(journal.Find("shown")->time - start, 0.5, 3 * kFrame);
+}
+
+} // namespace
+} // namespace bb::test
