@@ -180,16 +180,20 @@ TEST_F(UIDialogTest, AJumpFromAPopupClosesItsSiblingsAtOnceAndOnlyItAnimates)
     JournalDialog* home = Make("Home", 0, 0);
     JournalDialog* earlierParent = Make("EarlierParent", 0, 0);
     game->parentDialog = Ref<UIDialog>(earlierParent);
-    game->Show(false);
-    Frames(2);
+    // Everything comes in with its entry animation, so that each exit has a way back to play
+    // (an animation still at its start has nothing to play backwards).
+    game->Show(true);
+    Frames(40);
     // Three pop-ups side by side over the game screen.
     std::vector<JournalFloatDialog*> popups;
     for (const char* name : {"P1", "P2", "P3"}) {
         holder->top = Ref<UIDialog>(game);
         popups.push_back(MakePopup(name, 1, 0.3f));
-        popups.back()->Show(false);
+        popups.back()->Show(true);
     }
-    Frames(2);
+    Frames(40);
+    for (const JournalFloatDialog* popup : popups)
+        ASSERT_FALSE(popup->anims[0]->IsPlaying());
     ASSERT_EQ(game->GetFloatSonDialog().size(), 3u);
     const Ref<UIFloatDialog> p1(popups[0]), p2(popups[1]), p3(popups[2]);
     int jumped = 0, gameClosed = 0;
