@@ -1,5 +1,6 @@
 #include "app/Launcher.h"
 
+#include "app/AutoplayBot.h"
 #include "app/InputScript.h"
 
 #include "gameplay/GameComponents.h"
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 namespace bb {
@@ -126,6 +128,11 @@ int Launcher::Run(const LaunchOptions& options)
                 return 1;
             }
             script.Attach(engine);
+        }
+        std::optional<AutoplayBot> bot;
+        if (options.autoplay) {
+            bot.emplace(options.skill);
+            bot->Attach(engine);
         }
 
         const std::string scene = options.scene.empty() ? DefaultScene() : options.scene;

@@ -1,11 +1,14 @@
 #include "gameplay/GameDragGuide.h"
 
 #include "gameplay/UIGame.h"
+#include "engine/EventSystem.h"
 #include "engine/FieldBinder.h"
 
 namespace bb {
 
 void GameDragGuide::BindFields(FieldBinder& b) { b.Bind("uiGame", uiGame); }
+
+void GameDragGuide::OnEnable() { EventSystem::Ensure(); }
 
 void GameDragGuide::OnPointerDown(PointerEventData&)
 {

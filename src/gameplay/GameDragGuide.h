@@ -16,6 +16,9 @@ public:
 
     void OnPointerDown(PointerEventData& e) override;
     void BindFields(FieldBinder& b) override;
+    // The guide is the game screen's only touch target before play: it makes sure touches are
+    // routed even in a scene without buttons.
+    void OnEnable() override;
 };
 
 } // namespace bb

@@ -1,0 +1,448 @@
+#include "app/AutoplayBot.h"
+
+#include "gameplay/Ball.h"
+#include "gameplay/GameRunStats.h"
+#include "gameplay/UIGame.h"
+#include "screens/UIControl.h"
+#include "data/DataUser.h"
+#include "engine/CircleCollider2D.h"
+#include "engine/EventSystem.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/PhysicsMaterial2D.h"
+#include "engine/PhysicsWorld.h"
+#include "engine/Random.h"
+#include "engine/Rigidbody2D.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace bb {
+
+namespace {
+
+constexpr float kBoardTop = 16.0f;        // UI units: the flat top of the board's collider
+constexpr float kAimSpread[2] = {0.15f, 0.55f}; // landing off centre, as a fraction of the half width
+constexpr float kScreenMargin = 6.0f;     // pixels: the finger is lifted and put back before the edge
+constexpr int kDirectAfterFrames = 180;   // game over with no way on offered: wait 3 s
+constexpr int kStuckReportFrames = 600;
+
+// Whether a press at the centre of `control` would reach it (nothing drawn over it takes the hit).
+bool Reachable(const GameObject* control, Vector2& at)
+{
+    if (!control || !EventSystem::ScreenPointOf(control, at))
+        return false;
+    const EventSystem* events = EventSystem::Find();
+    if (!events)
+        return true;
+    const GameObject* top = events->RaycastTop(at);
+    return top && (top == control || top->IsDescendantOf(control));
+}
+
+float BallRadius(const Ball& ball)
+{
+    const GameObject* object = ball.GetGameObject();
+    const auto* circle = object->GetComponent<CircleCollider2D>();
+    const Vector2 scale = object->GetLossyScale();
+    const float s = std::max(std::fabs(scale.x), std::fabs(scale.y));
+    return (circle ? circle->GetRadius() : 20.0f) * s;
+}
+
+float BallRestitution(const Ball& ball)
+{
+    const auto* circle = ball.GetGameObject()->GetComponent<CircleCollider2D>();
+    return circle ? circle->GetMaterial()->GetBounciness() : 0.8f;
+}
+
+// The nearest solid static surface along a ray (walls: sensors and moving bodies are passed).
+class WallRay : public b2RayCastCallback {
+public:
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2&, float fraction) override
+    {
+        if (fixture->IsSensor() || fixture->GetBody()->GetType() != b2_staticBody)
+            return -1.0f;
+        hit = true;
+        x = point.x;
+        restitution = fixture->GetRestitution();
+        return fraction;
+    }
+    bool hit = false;
+    float x = 0;
+    float restitution = 0;
+};
+
+// x after `time` seconds of flight at speed vx between two walls (centre limits), each bounce
+// keeping `restitution` of the sideways speed.
+float FoldBetweenWalls(float x, float vx, float time, float left, float right, float restitution)
+{
+    for (int bounce = 0; bounce < 8 && time > 0; ++bounce) {
+        if (vx > 0 && right < 1e8f) {
+            const float hit = (right - x) / vx;
+            if (hit >= time)
+                return x + vx * time;
+            x = right;
+            time -= std::max(hit, 0.0f);
+            vx = -vx * restitution;
+        } else if (vx < 0 && left > -1e8f) {
+            const float hit = (left - x) / vx;
+            if (hit >= time)
+                return x + vx * time;
+            x = left;
+            time -= std::max(hit, 0.0f);
+            vx = -vx * restitution;
+        } else {
+            return x + vx * time;
+        }
+    }
+    return x;
+}
+
+} // namespace
+
+AutoplayBot::Traits AutoplayBot::TraitsFor(float skill)
+{
+    const float s = std::clamp(skill, 0.0f, 1.0f);
+    const float clumsy = 1.0f - s;
+    Traits t;
+    t.reactionFrames = 1 + static_cast<int>(std::lround(19.0f * clumsy)); // 1 .. 20 frames (a third of a second)
+    t.aimError = 0.9f * clumsy * clumsy + 0.25f * clumsy;                  // 0 .. 1.15 world units
+    t.handSpeed = 2.5f + 22.5f * s;                                        // 2.5 .. 25 world units a second
+    t.pressDelayFrames = 15 + static_cast<int>(std::lround(45.0f * clumsy));
+    return t;
+}
+
+AutoplayBot::AutoplayBot(float skill) : mSkill(std::clamp(skill, 0.0f, 1.0f)), mTraits(TraitsFor(skill)) {}
+
+AutoplayBot::~AutoplayBot() { Detach(); }
+
+void AutoplayBot::Attach(Engine& engine)
+{
+    Detach();
+    mEngine = &engine;
+    mService = engine.AddService(FramePhase::EndFrame, [this] { Think(); });
+    Log::Info("AutoplayBot: playing with skill {:.2f} (looks every {} frames, aim error {:.2f}, hand {:.1f}/s)",
+              mSkill, mTraits.reactionFrames, mTraits.aimError, mTraits.handSpeed);
+}
+
+void AutoplayBot::Detach()
+{
+    if (!mEngine)
+        return;
+    if (Engine::Exists() && &Engine::Current() == mEngine)
+        mEngine->RemoveService(mService);
+    Log::Info("AutoplayBot: {} guide taps, {} presses, {} coin continues, {} games given up, {} game overs "
+              "without a pop-up, {} grips, {} frames of board moves; {} games, {} shots, {} collected, {} lost",
+              mStats.guideTaps, mStats.presses, mStats.continues, mStats.giveUps, mStats.directMoves, mStats.grips,
+              mStats.boardMoves, GameRunStats::Games(), GameRunStats::Shots(), GameRunStats::Collected(),
+              GameRunStats::Lost());
+    mEngine = nullptr;
+    mService = 0;
+}
+
+float AutoplayBot::Gaussian()
+{
+    const float u1 = std::max(Random::Value(), 1e-7f);
+    const float u2 = Random::Value();
+    return std::sqrt(-2.0f * std::log(u1)) * std::cos(6.2831853f * u2);
+}
+
+// Runs at the end of frame N; what it queues is read at the start of frame N + 1.
+void AutoplayBot::Think()
+{
+    UIGame* game = UIGame::Current();
+    const bool shown = game && game->GetGameObject()->ActiveInHierarchy() && game->IsShow();
+    bool popup = false;
+    if (shown)
+        for (const Ref<UIFloatDialog>& dialog : game->GetFloatSonDialog())
+            popup = popup || static_cast<bool>(dialog);
+    if (shown && !popup && !game->gamePause && !game->gameGiveUp) {
+        mMenuFrames = 0;
+        mMenuPause = 0;
+        Play(*game);
+        return;
+    }
+    Release();
+    HandleMenus(shown ? game : nullptr);
+}
+
+void AutoplayBot::Play(UIGame& game)
+{
+    if (mGame.Get() != &game) {
+        mGame = Ref<UIGame>(&game);
+        mWallsKnown = false;
+    }
+    GameObject* guide = game.mDragGuide.Get();
+    if (guide && guide->ActiveInHierarchy()) {
+        // A new game waits for its first touch: look at it for a moment, then tap the guide.
+        Release();
+        mWallsKnown = false;
+        mTargetBall = {};
+        if (mGuideWait < 0)
+            mGuideWait = mTraits.pressDelayFrames + Random::Range(0, mTraits.pressDelayFrames + 1);
+        if (mGuideWait-- > 0)
+            return;
+        Vector2 at;
+        if (Reachable(guide, at)) {
+            EventSystem::QueueClick(mEngine->GetInput(), guide);
+            mStats.guideTaps += 1;
+            Log::Info("AutoplayBot: frame {}: tap the drag guide", Time::FrameCount());
+        }
+        mGuideWait = 30; // the tap lands over the next two frames
+        return;
+    }
+    mGuideWait = -1;
+
+    size_t inPlay = 0;
+    for (const Ref<Ball>& ball : game.mPoolBalls)
+        inPlay += ball ? 1 : 0;
+    if (game.IsGameOverPending() || inPlay == 0) {
+        Release();
+        HandleGameOverWithoutPopup(game);
+        return;
+    }
+    mStuckFrames = 0;
+
+    GameObject* board = game.mJumpBoard.Get();
+    if (!board)
+        return;
+    const Vector3 boardPos = board->GetWorldPosition();
+    const float unit = std::fabs(board->GetLossyScale().x); // world units per UI unit
+    const float halfWidth = 0.5f * UIGame::kBoardWidth * game.GetJumpBoardScale() * unit;
+    if (!mWallsKnown)
+        FindWalls(game, boardPos.y + (kBoardTop + 20.0f) * unit);
+
+    if (!mFingerDown) {
+        Grip(EventSystem::WorldToScreen(boardPos.XY()));
+        return;
+    }
+
+    const uint64_t frame = Time::FrameCount();
+    if (frame >= mNextLook) {
+        mNextLook = frame + static_cast<uint64_t>(mTraits.reactionFrames);
+        Landing landing;
+        if (PredictNextLanding(game, boardPos.x, halfWidth, landing)) {
+            if (!(landing.ball == mTargetBall)) {
+                // A new ball to catch: where on the board it should land (both sides count for the
+                // challenges) and how far off this look at it is.
+                mTargetBall = landing.ball;
+                const float side = Random::Value() < 0.5f ? -1.0f : 1.0f;
+                mAimOffset = side * Random::Range(kAimSpread[0], kAimSpread[1]);
+                mAimError = mTraits.aimError > 0 ? Gaussian() * mTraits.aimError : 0.0f;
+            }
+            mTargetX = landing.x - mAimOffset * halfWidth + mAimError;
+        } else {
+            mTargetBall = {};
+            mTargetX = boardPos.x;
+        }
+        if (GameObject* left = game.mJumpBoardLeftBorder.Get())
+            mTargetX = std::max(mTargetX, left->GetWorldPosition().x);
+        if (GameObject* right = game.mJumpBoardRightBorder.Get())
+            mTargetX = std::min(mTargetX, right->GetWorldPosition().x);
+    }
+
+    const float maxStep = mTraits.handSpeed * Time::FixedDeltaTime();
+    const float step = std::clamp(mTargetX - boardPos.x, -maxStep, maxStep);
+    if (std::fabs(step) < 1e-4f)
+        return;
+    const float pixels = EventSystem::WorldToScreen({boardPos.x + step, boardPos.y}).x -
+                         EventSystem::WorldToScreen(boardPos.XY()).x;
+    const Vector2 next{mFinger.x + pixels, mFinger.y};
+    if (next.x < kScreenMargin || next.x > static_cast<float>(Screen::kWidth) - kScreenMargin) {
+        Release(); // out of room: lift the finger and put it back on the board next frame
+        return;
+    }
+    mEngine->GetInput().QueuePointerMove(next);
+    mFinger = next;
+    mStats.boardMoves += 1;
+}
+
+// A game over that offers no pop-up (a build without the pop-up templates): after a few seconds
+// continue or retry through the game screen itself, as the pop-up's controls would.
+bool AutoplayBot::HandleGameOverWithoutPopup(UIGame& game)
+{
+    const uint64_t over = game.GetLastGameOverFrame();
+    if (over == 0 || over == mHandledGameOver || game.IsGameOverPending())
+        return false;
+    if (Time::FrameCount() < over + kDirectAfterFrames)
+        return false;
+    mHandledGameOver = over;
+    mStats.directMoves += 1;
+    const DataUser* user = DataUser::Instance();
+    const bool canPay = user && user->GetDataUser().coins >= UIGame::kContinueCost;
+    if (!mSaidDirect) {
+        Log::Warn("AutoplayBot: game over without a continue pop-up; continuing or retrying through the game screen");
+        mSaidDirect = true;
+    }
+    if (canPay) {
+        mStats.continues += 1;
+        Log::Info("AutoplayBot: frame {}: continue with coins", Time::FrameCount());
+        game.GameContinue();
+    } else {
+        mStats.giveUps += 1;
+        Log::Info("AutoplayBot: frame {}: give up and retry", Time::FrameCount());
+        game.GameRetry();
+    }
+    return true;
+}
+
+void AutoplayBot::HandleMenus(UIGame* game)
+{
+    if (mMenuPause > 0) {
+        --mMenuPause;
+        return;
+    }
+    if (++mMenuFrames < mTraits.pressDelayFrames)
+        return;
+    const DataUser* user = DataUser::Instance();
+    const bool canPay = user && user->GetDataUser().coins >= UIGame::kContinueCost;
+    const UIControl* control = UIControl::gUIControl.Get();
+    const bool hasHome = control && control->uiHome;
+    // In order of preference; a control covered by another pop-up is passed over.
+    const char* const choices[] = {
+        "UITipChallengeFinish.OK",
+        canPay ? "UIContinue.Continue" : (hasHome ? "UIContinue.BackHome" : "UIContinue.Retry"),
+        "UIPause.ContinueGame",
+        "UITipGetGift.OKBtn",
+        "UIHome.ShowGame",
+        "UIFloatDialog.Close",
+    };
+    if (PressFirstReachable(choices, static_cast<int>(std::size(choices)))) {
+        mMenuFrames = 0;
+        mMenuPause = mTraits.pressDelayFrames;
+        mStuckFrames = 0;
+        return;
+    }
+    if (game && ++mStuckFrames == kStuckReportFrames)
+        Log::Warn("AutoplayBot: frame {}: a pop-up is open over the game and none of its controls is known",
+                  Time::FrameCount());
+}
+
+bool AutoplayBot::PressFirstReachable(const char* const* actions, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (PressAction(actions[i]))
+            return true;
+    return false;
+}
+
+bool AutoplayBot::PressAction(const std::string& action)
+{
+    GameObject* control = EventSystem::FindControlByAction(action);
+    Vector2 at;
+    if (!Reachable(control, at))
+        return false;
+    if (!EventSystem::QueueClick(mEngine->GetInput(), control))
+        return false;
+    mStats.presses += 1;
+    if (action == "UIContinue.Continue")
+        mStats.continues += 1;
+    else if (action == "UIContinue.BackHome" || action == "UIContinue.Retry")
+        mStats.giveUps += 1;
+    Log::Info("AutoplayBot: frame {}: press {} ({})", Time::FrameCount(), action, control->GetPath());
+    return true;
+}
+
+void AutoplayBot::Grip(Vector2 screen)
+{
+    screen.x = std::clamp(screen.x, kScreenMargin * 2, static_cast<float>(Screen::kWidth) - kScreenMargin * 2);
+    screen.y = std::clamp(screen.y, 1.0f, static_cast<float>(Screen::kHeight) - 1.0f);
+    mEngine->GetInput().QueuePointerButton(0, true, screen);
+    mFinger = screen;
+    mFingerDown = true;
+    mStats.grips += 1;
+}
+
+void AutoplayBot::Release()
+{
+    if (!mFingerDown)
+        return;
+    mEngine->GetInput().QueuePointerButton(0, false, mFinger);
+    mFingerDown = false;
+}
+
+void AutoplayBot::FindWalls(UIGame& game, float y)
+{
+    mWallsKnown = true;
+    mWallLeft = -1e9f;
+    mWallRight = 1e9f;
+    mWallRestitution = 0;
+    GameObject* board = game.mJumpBoard.Get();
+    if (!board)
+        return;
+    b2World& world = game.GetGameObject()->GetScene().GetPhysics().GetB2World();
+    const float x = board->GetWorldPosition().x;
+    for (const float dir : {-1.0f, 1.0f}) {
+        WallRay ray;
+        world.RayCast(&ray, b2Vec2(x, y), b2Vec2(x + dir * 50.0f, y));
+        if (!ray.hit)
+            continue;
+        (dir < 0 ? mWallLeft : mWallRight) = ray.x;
+        mWallRestitution = std::max(mWallRestitution, ray.restitution);
+    }
+}
+
+bool AutoplayBot::PredictNextLanding(const UIGame& game, float boardX, float halfWidth, Landing& out) const
+{
+    const GameObject* board = game.mJumpBoard.Get();
+    if (!board)
+        return false;
+    const float unit = std::fabs(board->GetLossyScale().x);
+    const float top = board->GetWorldPosition().y + kBoardTop * unit;
+    const Vector2 gravity = game.GetGameObject()->GetScene().GetPhysics().GetGravity();
+    bool any = false, anyReachable = false;
+    Landing first, firstReachable;
+    first.time = firstReachable.time = std::numeric_limits<float>::max();
+    for (const Ref<Ball>& ref : game.mFlyBalls) {
+        const Ball* ball = ref.Get();
+        const Rigidbody2D* body = ball ? ball->GetBody() : nullptr;
+        if (!body || !body->IsSimulated())
+            continue;
+        const float r = BallRadius(*ball);
+        const Vector2 p = body->GetPosition();
+        const Vector2 v = body->GetVelocity();
+        const float contact = top + r;
+        if (p.y < top)
+            continue; // under the board's top already: it is lost
+        // y(t) = p.y + v.y t + a t^2 / 2; the later root is the way down.
+        const float a = gravity.y * body->GetGravityScale();
+        const float dy = p.y - contact;
+        float t;
+        if (std::fabs(a) < 1e-6f) {
+            if (v.y >= -1e-6f)
+                continue;
+            t = -dy / v.y;
+        } else {
+            const float disc = v.y * v.y - 2.0f * a * dy;
+            if (disc < 0)
+                continue; // never comes down to the board
+            const float root = std::sqrt(disc);
+            t = std::max((-v.y - root) / a, (-v.y + root) / a);
+        }
+        if (!(t >= 0) || !std::isfinite(t))
+            t = 0;
+        const float restitution = std::max(mWallRestitution, BallRestitution(*ball));
+        const float x = FoldBetweenWalls(p.x, v.x, t, mWallLeft + r, mWallRight - r, restitution);
+        Landing l{ref, t, x};
+        if (t < first.time) {
+            first = l;
+            any = true;
+        }
+        const float reach = std::max(std::fabs(x - boardX) - halfWidth * 0.8f, 0.0f);
+        if (reach <= mTraits.handSpeed * t && t < firstReachable.time) {
+            firstReachable = l;
+            anyReachable = true;
+        }
+    }
+    if (!any)
+        return false;
+    out = anyReachable ? firstReachable : first;
+    return true;
+}
+
+} // namespace bb
