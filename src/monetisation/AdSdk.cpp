@@ -1,5 +1,10 @@
 #include "monetisation/AdSdk.h"
 
+#include "monetisation/RateController.h"
+#include "screens/UIControl.h"
+#include "screens/UIQuitWindow.h"
+
+#include "common/MessageBus.h"
 #include "common/OnlineParams.h"
 #include "device/DeviceBridge.h"
 #include "engine/Log.h"
@@ -201,5 +206,112 @@ void AdSdk::UmengStartLevel(const std::string& umengid) { Log::Info("UmengStartL
 void AdSdk::UmengFinishLevel(const std::string& /*umengid*/) {}
 
 void AdSdk::UmengFailLevel(const std::string& /*umengid*/) {}
+
+int AdSdk::ExtraOption(const char* key, int fallback) const
+{
+    int value = 0;
+    for (const auto& [k, v] : Utils::ParseUmengParam(GetOnlineParam("full_opts_extra")))
+        if (k == key)
+            value = Utils::ParserInt(v, fallback);
+    return value;
+}
+
+bool AdSdk::IsRatedForAds() const
+{
+    if (!GetAdAfterRated())
+        return true;
+    const RateController* rate = RateController::Instance();
+    return rate != nullptr && rate->rated();
+}
+
+// The ad networks are created on the phone after the online configuration and the server check
+// (they are not part of this build). With no network nothing is ever loaded, so the weighted
+// choice among loaded networks finds none and the show operations end there.
+
+void AdSdk::ShowInterstitial()
+{
+    if (!HasConfiguration())
+        return;
+    Log::Info("AdSdk ShowInterstitial: no ad network has an interstitial loaded");
+}
+
+void AdSdk::ShowSmartInterstitial(int times)
+{
+    if (!HasConfiguration())
+        return;
+    const int showInterval = ExtraOption("times", 3);
+    if (showInterval <= 0 || times % showInterval != 0 || !IsRatedForAds())
+        return;
+    ShowInterstitial();
+}
+
+void AdSdk::ShowRewardedVideo(Callback<> completedCallback)
+{
+    if (!HasConfiguration())
+        return;
+    bool found = false;
+    const bool showRewardedVideo = FirstValue("ad_opts", "rewardedvideo_on", found) == "1";
+    if (!showRewardedVideo || PopVideoTimes > ExtraOption("video_cap", 100))
+        return;
+    // Without a loaded video nothing happens: the completion action never runs and nothing is
+    // broadcast (the offering dialogs check canWatchVideo() first).
+    (void)completedCallback;
+    Log::Info("AdSdk ShowRewardedVideo: no ad network has a video loaded");
+}
+
+bool AdSdk::IsVideoReady() const { return false; }
+
+bool AdSdk::canWatchVideo() const
+{
+    if (!HasConfiguration())
+        return false;
+    return PopVideoTimes <= ExtraOption("video_cap", 100);
+}
+
+void AdSdk::ShowSwitchMenuVideo()
+{
+    if (!HasConfiguration() || !IsRatedForAds())
+        return;
+    // A menu video needs a loaded video, so it never starts while no network exists; the
+    // "video_menu" pacing (minutes since "lastDT") is to come with the networks.
+    bool found = false;
+    const bool showRewardedVideo = FirstValue("ad_opts", "rewardedvideo_on", found) == "1";
+    if (showRewardedVideo && IsVideoReady())
+        ShowRewardedVideo();
+}
+
+void AdSdk::ShowQuit()
+{
+    // The own promotion's quit dialog comes with the own-promotion adapter (showSelfAd); without
+    // it the plain quit dialog asks.
+    GameObject* parent = canvasGo.Get();
+    UIQuitWindow* window = parent ? UIDialog::Create<UIQuitWindow>(parent, "UIQuitWindow") : nullptr;
+    if (window == nullptr) {
+        Log::Warn("AdSdk ShowQuit: no quit dialog; sending the game to the background");
+        SentToBack();
+        return;
+    }
+    window->Show(true);
+}
+
+void AdSdk::SentToBack()
+{
+    if (Activity* activity = DeviceBridge::GetActivity())
+        activity->MoveTaskToBack();
+}
+
+// The promotion catalogue and its reward board come with the "own" provider's adapter; until it
+// has been created there is no promotion to show and no board.
+bool AdSdk::IsShowSelfAd() const { return HasConfiguration() && showSelfAd && IsShowProvider("own"); }
+
+bool AdSdk::IsShowRewardBoard() const { return HasConfiguration() && showSelfAd && IsShowProvider("own"); }
+
+void AdSdk::ShowMore()
+{
+    if (UIControl* control = UIControl::gUIControl.Get())
+        control->ShowMore();
+    else
+        Log::Warn("AdSdk ShowMore: no UI controller");
+}
 
 } // namespace bb

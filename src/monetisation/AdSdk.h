@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/Callback.h"
 #include "common/Singleton.h"
 #include "common/Utils.h"
 #include "engine/Clock.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,36 @@ public:
 
     const DateTime& GetPauseDT() const { return pauseDT; }
 
+    // Ads. The ad networks run on the phone once the online configuration has arrived; without a
+    // configuration (always on the desktop platform) no interstitial or video is shown, no
+    // completion action runs, and canWatchVideo() is false.
+    void ShowInterstitial();
+    // Every `times`-th play ("times" of "full_opts_extra") gets an interstitial.
+    void ShowSmartInterstitial(int times);
+    // A rewarded video; `completedCallback` runs when it was watched to the end, and without one
+    // the reward message "MESSAGE_REWARDED_VIDEO_COMPLETE" is broadcast instead.
+    void ShowRewardedVideo(Callback<> completedCallback = {});
+    bool IsVideoReady() const;
+    // Whether a rewarded video may still be offered in this run (the "video_cap" per run).
+    bool canWatchVideo() const;
+    // The menu video of the home, option, pause, theme and challenge screens.
+    void ShowSwitchMenuVideo();
+    int GetPopVideoTimes() const { return PopVideoTimes; }
+
+    // The back key on the home screen: the plain quit dialog "UIQuitWindow" under the canvas
+    // given to Init (the own promotion's quit dialog needs the promotion catalogue). When that
+    // dialog cannot be made the game goes to the background at once.
+    void ShowQuit();
+    // Sends the whole game to the background without ending it (the phone's activity; the
+    // desktop window minimises); nothing without a device bridge.
+    void SentToBack();
+    // The own cross-promotion is configured and has something to show.
+    bool IsShowSelfAd() const;
+    // The reward board of the own promotion is enabled and loaded.
+    bool IsShowRewardBoard() const;
+    // The more-games list (through the UI controller).
+    void ShowMore();
+
     void Awake() override;
     void OnDestroy() override;
 
@@ -68,7 +100,15 @@ private:
     // First value of `key` in the parameter `param`, or "" (with found = false).
     std::string FirstValue(const std::string& param, const std::string& key, bool& found) const;
 
+    // Entry `key` of "full_opts_extra": 0 when absent, `fallback` when given but unreadable.
+    int ExtraOption(const char* key, int fallback) const;
+    bool IsRatedForAds() const;
+
     Ref<GameObject> canvasGo;
+    // Rewarded videos started in this run.
+    int32_t PopVideoTimes = 0;
+    // The own-promotion adapter has been created (with the ad networks, on the phone).
+    bool showSelfAd = false;
     bool isInited = false;
     int switchMenu = 1;
     int adAfterRate = 0;

@@ -105,16 +105,17 @@ void UIControl::OnApplicationPause(bool paused)
         sdk->OnResume();
 }
 
-UIFloatDialog* UIControl::OpenOnce(Ref<UIFloatDialog>& field, const char* templateName)
+template<typename T>
+T* UIControl::OpenOnce(Ref<T>& field, const char* templateName)
 {
     if (field)
         return nullptr;
-    UIFloatDialog* dialog = UIDialog::Create<UIFloatDialog>(GetCanvasObject(), templateName);
+    T* dialog = UIDialog::Create<T>(GetCanvasObject(), templateName);
     if (dialog == nullptr) {
         Log::Error("UIControl: pop-up '{}' is not available", templateName);
         return nullptr;
     }
-    field = Ref<UIFloatDialog>(dialog);
+    field = Ref<T>(dialog);
     return dialog;
 }
 
@@ -128,65 +129,65 @@ void UIControl::ShowMore()
 
 void UIControl::ShowOption()
 {
-    if (UIFloatDialog* dialog = OpenOnce(uiOption, "UIOption"))
+    if (UIOption* dialog = OpenOnce(uiOption, "UIOption"))
         dialog->Show(true);
 }
 
 void UIControl::ShowPause()
 {
-    if (UIFloatDialog* dialog = OpenOnce(uiPause, "UIPause"))
+    if (UIPause* dialog = OpenOnce(uiPause, "UIPause"))
         dialog->Show(true);
 }
 
 void UIControl::ShowChallengeFinish()
 {
-    if (UIFloatDialog* dialog = OpenOnce(uiChallengeFinish, "UITipChallengeFinish"))
+    if (UITipChallengeFinish* dialog = OpenOnce(uiChallengeFinish, "UITipChallengeFinish"))
         dialog->Show(true);
 }
 
 void UIControl::ShowContinue(bool canDo)
 {
-    // The continue pop-up takes SetState(canDo) before Show once its own class is in the game.
-    (void)canDo;
-    if (UIFloatDialog* dialog = OpenOnce(uiContinue, "UIContinue"))
+    if (UIContinue* dialog = OpenOnce(uiContinue, "UIContinue")) {
+        dialog->SetState(canDo);
         dialog->Show(true);
+    }
 }
 
 void UIControl::ShowRate()
 {
-    if (UIFloatDialog* dialog = OpenOnce(uiRate, "UITipRate"))
+    if (UITipRate* dialog = OpenOnce(uiRate, "UITipRate"))
         dialog->Show(true);
 }
 
 void UIControl::ShowNoStars()
 {
-    if (UIFloatDialog* dialog = OpenOnce(uiNoStars, "UITipNoStars"))
+    if (UITipNoStars* dialog = OpenOnce(uiNoStars, "UITipNoStars"))
         dialog->Show(true);
 }
 
 void UIControl::ShowGuide()
 {
-    if (UIFloatDialog* dialog = OpenOnce(uiGuide, "UITipGuide"))
+    if (UITipGuide* dialog = OpenOnce(uiGuide, "UITipGuide"))
         dialog->Show(true);
 }
 
 void UIControl::ShowPropsGuide(const std::string& type)
 {
-    // The power-up guide takes Init(type) after Show once its own class is in the game.
-    (void)type;
-    if (UIFloatDialog* dialog = OpenOnce(uiPropsGuide, "UITipPropsGuide"))
+    if (UITipPropsGuide* dialog = OpenOnce(uiPropsGuide, "UITipPropsGuide")) {
         dialog->Show(true);
+        dialog->Init(type);
+    }
 }
 
 void UIControl::ShowVideoContinueGame()
 {
-    if (UIFloatDialog* dialog = OpenOnce(uiTipVideoContinue, "UITipVideoContinue"))
+    if (UITipVideoContinue* dialog = OpenOnce(uiTipVideoContinue, "UITipVideoContinue"))
         dialog->Show(true);
 }
 
 void UIControl::ShowVideoOpen(Callback<> rewardCallback)
 {
-    UIFloatDialog* dialog = OpenOnce(uiVideoOpen, "UITipVideoOpen");
+    UITipVideoOpen* dialog = OpenOnce(uiVideoOpen, "UITipVideoOpen");
     if (dialog == nullptr)
         return; // already open: the callback does not run either
     dialog->Show(true);
@@ -196,7 +197,7 @@ void UIControl::ShowVideoOpen(Callback<> rewardCallback)
 
 void UIControl::ShowVideoUnavailable()
 {
-    UIFloatDialog* dialog = OpenOnce(uiVideoUnavailable, "UITipVideoUnavailable");
+    UITipVideoUnavailable* dialog = OpenOnce(uiVideoUnavailable, "UITipVideoUnavailable");
     if (dialog == nullptr)
         return;
     dialog->Show(true);
@@ -204,12 +205,12 @@ void UIControl::ShowVideoUnavailable()
         sdk->UmengOnEvent("UmengClickToWatchVideo", "False");
 }
 
-void UIControl::ShowGift(Ref<UIFloatDialog>& field, int gift, const char* kind)
+void UIControl::ShowGift(Ref<UITipGetGift>& field, int gift, const char* kind)
 {
     if (Speaker* speaker = Speaker::Get())
         speaker->PlayShowGift();
-    if (UIFloatDialog* dialog = OpenOnce(field, "UITipGetGift")) {
-        // The gift pop-up writes the amount (SetGiftText) once its own class is in the game.
+    if (UITipGetGift* dialog = OpenOnce(field, "UITipGetGift")) {
+        dialog->SetGiftText(gift);
         dialog->Show(true);
     } else {
         // The reward was earned: the coins are given even without the pop-up to show them.

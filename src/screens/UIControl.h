@@ -1,5 +1,17 @@
 #pragma once
 
+#include "screens/UIContinue.h"
+#include "screens/UIOption.h"
+#include "screens/UIPause.h"
+#include "screens/UITipChallengeFinish.h"
+#include "screens/UITipGetGift.h"
+#include "screens/UITipGuide.h"
+#include "screens/UITipNoStars.h"
+#include "screens/UITipPropsGuide.h"
+#include "screens/UITipRate.h"
+#include "screens/UITipVideoContinue.h"
+#include "screens/UITipVideoOpen.h"
+#include "screens/UITipVideoUnavailable.h"
 #include "ui/TopDialogHolder.h"
 #include "ui/UIDialog.h"
 #include "ui/UIFloatDialog.h"
@@ -39,20 +51,20 @@ public:
     Ref<UIDialog> uiTheme;
     Ref<UIFloatDialog> uiMore;
     // Pop-ups created on demand.
-    Ref<UIFloatDialog> uiOption;
-    Ref<UIFloatDialog> uiPause;
-    Ref<UIFloatDialog> uiChallengeFinish;
-    Ref<UIFloatDialog> uiContinue;
-    Ref<UIFloatDialog> uiGetGiftAds;
-    Ref<UIFloatDialog> uiGetGiftDownloads;
-    Ref<UIFloatDialog> uiGuide;
-    Ref<UIFloatDialog> uiPropsGuide;
-    Ref<UIFloatDialog> uiNoStars;
-    Ref<UIFloatDialog> uiRate;
+    Ref<UIOption> uiOption;
+    Ref<UIPause> uiPause;
+    Ref<UITipChallengeFinish> uiChallengeFinish;
+    Ref<UIContinue> uiContinue;
+    Ref<UITipGetGift> uiGetGiftAds;
+    Ref<UITipGetGift> uiGetGiftDownloads;
+    Ref<UITipGuide> uiGuide;
+    Ref<UITipPropsGuide> uiPropsGuide;
+    Ref<UITipNoStars> uiNoStars;
+    Ref<UITipRate> uiRate;
     Ref<UIFloatDialog> uiVideoAddHints; // reserved: nothing opens it
-    Ref<UIFloatDialog> uiVideoOpen;
-    Ref<UIFloatDialog> uiVideoUnavailable;
-    Ref<UIFloatDialog> uiTipVideoContinue;
+    Ref<UITipVideoOpen> uiVideoOpen;
+    Ref<UITipVideoUnavailable> uiVideoUnavailable;
+    Ref<UITipVideoContinue> uiTipVideoContinue;
     Ref<UIDialog> mCurrentTopDialog;
 
     void ShowMore();
@@ -89,8 +101,9 @@ public:
 private:
     // Creates the pop-up into `field` from "Prefabs/" + templateName when the field is empty;
     // the new pop-up, or null when the field was set or the template is missing.
-    UIFloatDialog* OpenOnce(Ref<UIFloatDialog>& field, const char* templateName);
-    void ShowGift(Ref<UIFloatDialog>& field, int gift, const char* kind);
+    template<typename T>
+    T* OpenOnce(Ref<T>& field, const char* templateName);
+    void ShowGift(Ref<UITipGetGift>& field, int gift, const char* kind);
 };
 
 } // namespace bb

@@ -52,11 +52,12 @@ private:
     std::vector<Event>* mOut;
 };
 
-// A pop-up template with one 0.3 s entry animation, standing in for the game's own pop-ups.
+// A pop-up template with one 0.3 s entry animation, standing in for the game's own pop-up
+// layouts; its component is the pop-up's own class (named like the template).
 std::string PopupTemplate(const std::string& name)
 {
-    return fmt::format(R"({{"name": "{}", "rect": {{"anchorMin": [0, 0], "anchorMax": [1, 1]}},
-        "components": [{{"type": "UIFloatDialog", "anims": ["Window"]}}],
+    return fmt::format(R"({{"name": "{0}", "rect": {{"anchorMin": [0, 0], "anchorMax": [1, 1]}},
+        "components": [{{"type": "{0}", "anims": ["Window"]}}],
         "children": [{{"name": "Window", "rect": {{"sizeDelta": [400, 300]}},
           "components": [{{"type": "TweenAnimation", "property": "scale", "from": [0, 0, 1], "to": [1, 1, 1],
                            "duration": 0.3}}]}}]}})",
