@@ -1,11 +1,48 @@
 #include "ui/BackKeyArbiter.h"
 
-#include "ui/TopDialogHolder.h"
 #include "ui/UIDialog.h"
 
+#include "engine/Canvas.h"
+#include "engine/GameObject.h"
 #include "engine/Time.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace bb {
+
+namespace {
+
+// Where a node's drawing falls: the sorting layer and order of the canvas entry it is drawn in,
+// then its path of sibling indices from the scene root (depth first, child order).
+struct DrawPlace {
+    int layer = 0;
+    int order = 0;
+    std::vector<int> path;
+};
+
+DrawPlace PlaceOf(const GameObject* node)
+{
+    DrawPlace place;
+    for (const GameObject* n = node; n != nullptr; n = n->GetParent()) {
+        if (const Canvas* canvas = n->GetComponent<Canvas>(); canvas != nullptr && canvas->IsSortingRoot()) {
+            place.layer = canvas->GetSortingLayer();
+            place.order = canvas->sortingOrder;
+            break;
+        }
+    }
+    for (const GameObject* n = node; n != nullptr; n = n->GetParent())
+        place.path.push_back(n->GetSiblingIndex());
+    std::reverse(place.path.begin(), place.path.end());
+    return place;
+}
+
+bool WantsTheKey(const UIDialog* dialog)
+{
+    return dialog != nullptr && dialog->IsActiveAndEnabled() && !dialog->IsClosing();
+}
+
+} // namespace
 
 uint64_t& BackKeyArbiter::Frame()
 {
@@ -30,22 +67,30 @@ void BackKeyArbiter::Offer(UIDialog* dialog)
     Candidates().emplace_back(dialog);
 }
 
+bool BackKeyArbiter::DrawsAbove(const UIDialog& a, const UIDialog& b)
+{
+    const DrawPlace pa = PlaceOf(a.GetGameObject());
+    const DrawPlace pb = PlaceOf(b.GetGameObject());
+    if (std::tie(pa.layer, pa.order) != std::tie(pb.layer, pb.order))
+        return std::tie(pa.layer, pa.order) > std::tie(pb.layer, pb.order);
+    if (pa.path != pb.path)
+        return pa.path > pb.path; // a descendant's path extends its ancestor's, so it compares greater
+    return a.GetShowSerial() > b.GetShowSerial();
+}
+
 UIDialog* BackKeyArbiter::Choose()
 {
     if (Frame() != Time::FrameCount())
         return nullptr;
-    UIDialog* top = TopDialogHolder::GetTop();
-    UIDialog* latest = nullptr;
+    UIDialog* topmost = nullptr;
     for (const Ref<UIDialog>& candidate : Candidates()) {
         UIDialog* dialog = candidate.Get();
-        if (dialog == nullptr || !dialog->IsActiveAndEnabled())
+        if (!WantsTheKey(dialog))
             continue;
-        if (dialog == top)
-            return dialog;
-        if (latest == nullptr || dialog->GetShowSerial() > latest->GetShowSerial())
-            latest = dialog;
+        if (topmost == nullptr || DrawsAbove(*dialog, *topmost))
+            topmost = dialog;
     }
-    return latest;
+    return topmost;
 }
 
 void BackKeyArbiter::Resolve()

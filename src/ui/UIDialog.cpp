@@ -95,6 +95,7 @@ void UIDialog::ShowActivate()
 {
     GetGameObject()->SetActive(true);
     mShowSerial = ++gShowCounter;
+    mClosing = false;
 }
 
 void UIDialog::ShowContinue(bool playAnim)
@@ -168,6 +169,7 @@ void UIDialog::Close(bool playAnim)
 {
     if (!GetDialogActiveSelf())
         return;
+    mClosing = true;
     if (playAnim && !anims.empty() && CanAnimate())
         OneByOneCloseAnim(static_cast<int>(anims.size()) - 1);
     else
@@ -210,6 +212,7 @@ void UIDialog::DoAfterClose()
     RunOnce(afterCloseCallback);
     AfterClose();
     GetGameObject()->SetActive(false);
+    mClosing = false;
 }
 
 void UIDialog::DoClose()
@@ -247,6 +250,7 @@ void UIDialog::DoJumpTo(UIDialog* targetdialog)
 
 void UIDialog::CloseToJump(bool playAnim)
 {
+    mClosing = true;
     if (playAnim && !anims.empty() && CanAnimate())
         OneByOneCloseToJumpAnim(static_cast<int>(anims.size()) - 1);
     else
@@ -288,6 +292,7 @@ void UIDialog::DoCloseToJump()
     RunOnce(afterJumpToCallback);
     AfterClose();
     GetGameObject()->SetActive(false);
+    mClosing = false;
 }
 
 void UIDialog::Update()

@@ -28,11 +28,12 @@ class UIFloatDialog;
 // Jumping (JumpTo) closes the dialog and shows a target without touching son and parent links.
 // All four callbacks are one-shot: each is cleared when it has run.
 //
-// Back key: on the phone (a device bridge installed) a press reaches one dialog only. Every
-// active dialog that sees the key go down in its Update offers itself for that frame; in the
-// first dialog LateUpdate of the frame one of them is chosen and gets DoClose(): the current
-// top dialog if it offered itself, else the offering dialog that was shown last. So a pop-up
-// that closes on the key never lets the screen below act on the same press.
+// Back key: on the phone (a device bridge installed) one press acts on exactly one dialog, the
+// topmost dialog that wants it. Every active dialog that sees the key go down in its Update
+// offers itself for that frame; in the first dialog LateUpdate of the frame the one drawn on top
+// among those not already closing gets DoClose() (see BackKeyArbiter). So a pop-up that closes on
+// the key never lets the screen below act on the same press, and a dialog whose exit animations
+// are running is not closed a second time.
 //
 // Screens live in the scene and are only hidden; pop-ups (UIFloatDialog) destroy themselves.
 // Main thread only.
@@ -91,6 +92,8 @@ public:
 
     // Order in which dialogs were last shown (larger is later); used by the back key.
     uint64_t GetShowSerial() const { return mShowSerial; }
+    // From the start of a close or a close-to-jump until it ends (or the dialog is shown again).
+    bool IsClosing() const { return mClosing; }
 
     void BindFields(FieldBinder& b) override;
     void Update() override;
@@ -112,8 +115,12 @@ protected:
     // animations and finishes at once instead of waiting for ever.
     bool CanAnimate() const;
 
+    // Marks the dialog as on its way out (Close and CloseToJump) or back (the end of either).
+    void SetClosing(bool closing) { mClosing = closing; }
+
 private:
     uint64_t mShowSerial = 0;
+    bool mClosing = false;
 };
 
 template<typename T>

@@ -33,6 +33,7 @@ void UIFloatDialog::Close(bool playAnim)
         TopDialogHolder::SetTop(parent);
         parent->SignOutFloatSonDialog(this);
     }
+    SetClosing(true);
     if (playAnim && !anims.empty() && CanAnimate())
         OneByOneCloseAnim(static_cast<int>(anims.size()) - 1);
     else
