@@ -1,6 +1,7 @@
 #include "engine/Files.h"
 
 #include "engine/Log.h"
+#include "engine/Resources.h"
 
 #include <fmt/format.h>
 
@@ -17,19 +18,9 @@ namespace bb {
 
 namespace {
 
-#ifndef BB_RESOURCE_DIR
-#define BB_RESOURCE_DIR "resources"
-#endif
-
 std::string& DataDirSetting()
 {
     static std::string dir = Files::DefaultDataDir();
-    return dir;
-}
-
-std::string& ResourceDirSetting()
-{
-    static std::string dir = BB_RESOURCE_DIR;
     return dir;
 }
 
@@ -102,15 +93,17 @@ void Files::SetDataDir(std::string dir)
     DataDirSetting() = TrimTrailingSlashes(dir);
 }
 
-const std::string& Files::ResourceDir() { return ResourceDirSetting(); }
+// The resource folder is the engine's one setting (Resources::Root), so templates, pictures,
+// sounds and streamed files always come from the same place.
+const std::string& Files::ResourceDir() { return Resources::Root(); }
 
 void Files::SetResourceDir(std::string dir)
 {
     if (dir.empty()) {
-        Log::Warn("Files: empty resource directory ignored, keeping {}", ResourceDirSetting());
+        Log::Warn("Files: empty resource directory ignored, keeping {}", Resources::Root());
         return;
     }
-    ResourceDirSetting() = TrimTrailingSlashes(dir);
+    Resources::SetRoot(TrimTrailingSlashes(dir));
 }
 
 std::string Files::JoinInside(std::string_view base, std::string_view relative)

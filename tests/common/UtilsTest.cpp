@@ -7,7 +7,9 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/TestScratchDir.h"
+#include "engine/TestCaseName.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -39,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParamCase{"=", {{"", ""}}}, ParamCase{";;;", {}}, ParamCase{"==", {}}, ParamCase{"novalue", {}},
         ParamCase{" a = b ; c=d ", {{" a ", " b "}, {" c", "d "}}}, ParamCase{"a=1;b", {{"a", "1"}}},
         ParamCase{"a=x;y=", {{"a", "x"}, {"y", ""}}}, ParamCase{"ключ=значение", {{"ключ", "значение"}}},
-        ParamCase{"a=1\n;b=2", {{"a", "1\n"}, {"b", "2"}}}));
+        ParamCase{"a=1\n;b=2", {{"a", "1\n"}, {"b", "2"}}}),
+                         [](const ::testing::TestParamInfo<ParamCase>& i) {
+                             return bb::test::CaseName(i.index, i.param.text);
+                         });
 
 TEST(Utils, ParseUmengParamOfNoneIsEmpty)
 {
@@ -73,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UtilsParserInt,
                                            IntCase{"1e3", 7, 7}, IntCase{"0x10", 7, 7}, IntCase{"1 2", 7, 7},
                                            IntCase{"- 5", 7, 7}, IntCase{"-", 7, 7}, IntCase{"+-1", 7, 7},
                                            IntCase{"1,000", 7, 7}, IntCase{"\t8\r\n", 0, 8},
-                                           IntCase{"abc", 7, 7}, IntCase{"5abc", 7, 7}, IntCase{"٣", 7, 7}));
+                                           IntCase{"abc", 7, 7}, IntCase{"5abc", 7, 7}, IntCase{"٣", 7, 7}),
+                         [](const ::testing::TestParamInfo<IntCase>& i) {
+                             return bb::test::CaseName(i.index, fmt::format("{} default {}", i.param.text ? i.param.text : "none", i.param.defVal));
+                         });
 
 struct Md5Case {
     const char* text;
@@ -96,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Md5Case{"abc", "900150983cd24fb0d6963f7d28e17f72"},
                       Md5Case{"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
                       Md5Case{"ü", "c03410a5204b21cd8229ff754688d743"},
-                      Md5Case{"http://127.0.0.1:8080/remote_config/icon/a.png", "bb9d624b1284c4ca7ea918845a84d9f5"}));
+                      Md5Case{"http://127.0.0.1:8080/remote_config/icon/a.png", "bb9d624b1284c4ca7ea918845a84d9f5"}),
+                         [](const ::testing::TestParamInfo<Md5Case>& i) {
+                             return bb::test::CaseName(i.index, i.param.text);
+                         });
 
 TEST(Utils, Md5SumHashesEmbeddedNulBytes)
 {
@@ -121,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UtilsFormatTime,
                                            TimeCase{6000, "100:00"}, TimeCase{-5, "00:-05"},
                                            TimeCase{-65, "-01:-05"},
                                            TimeCase{2147483647, "35791394:07"},
-                                           TimeCase{-2147483647 - 1, "-35791394:-08"}));
+                                           TimeCase{-2147483647 - 1, "-35791394:-08"}),
+                         [](const ::testing::TestParamInfo<TimeCase>& i) {
+                             return bb::test::CaseName(i.index, std::to_string(i.param.seconds));
+                         });
 
 TEST(Utils, SplitStrKeepsEmptyPartsAndGivesNoneForEmptyText)
 {

@@ -3,6 +3,7 @@
 #include "data/DataUserSave.h"
 #include "data/SavedRecordsFixture.h"
 #include "engine/PreferenceStore.h"
+#include "engine/TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, GameSaveDataDecode,
                          ::testing::Values(DecodeCase{"7", true, false}, DecodeCase{"-2147483648", true, false},
                                            DecodeCase{"2147483648", false, true}, DecodeCase{"1.5", false, true},
                                            DecodeCase{"\"7\"", false, true}, DecodeCase{"null", false, true},
-                                           DecodeCase{"{", false, true}, DecodeCase{"", true, false}));
+                                           DecodeCase{"{", false, true}, DecodeCase{"", true, false}),
+                         [](const ::testing::TestParamInfo<DecodeCase>& i) {
+                             return bb::test::CaseName(i.index, i.param.stored);
+                         });
 
 TEST_F(GameSaveDataTest, ListsAndStringsRejectOtherShapes)
 {

@@ -4,6 +4,7 @@
 
 #include "data/SavedRecordsFixture.h"
 #include "engine/Log.h"
+#include "engine/TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayerCase{R"({"coins":"12","bestScore":4})", 0, 4, "DataUserSave.coins"},
                       PlayerCase{R"({"coins":3000000000,"bestScore":1})", 0, 1, "DataUserSave.coins"},
                       PlayerCase{R"({"coins":2,"bestScore":1.5})", 2, 0, "DataUserSave.bestScore"},
-                      PlayerCase{R"({"coins":true,"bestScore":[9]})", 0, 0, "DataUserSave.bestScore"}));
+                      PlayerCase{R"({"coins":true,"bestScore":[9]})", 0, 0, "DataUserSave.bestScore"}),
+                         [](const ::testing::TestParamInfo<PlayerCase>& i) {
+                             return bb::test::CaseName(i.index, i.param.stored);
+                         });
 
 TEST_F(RecordHolders, PlayerChangesAreWrittenImmediately)
 {

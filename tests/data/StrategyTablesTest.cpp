@@ -1,7 +1,9 @@
 #include "data/DataGameStrategy.h"
 
 #include "data/StrategyTestFixture.h"
+#include "engine/TestCaseName.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -154,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, BallWeightStep,
                                            WeightCase{0, 0, 0, 0, 0},        // zero weight stays zero
                                            WeightCase{5, 0, 10, 30, 30},     // under its floor already
                                            WeightCase{INT_MAX, 5, 0, INT_MAX, INT_MAX}, // no overflow
-                                           WeightCase{INT_MIN + 1, -5, 0, 7, 7}));
+                                           WeightCase{INT_MIN + 1, -5, 0, 7, 7}),
+                         [](const ::testing::TestParamInfo<WeightCase>& i) {
+                             return bb::test::CaseName(i.index, fmt::format("weight {} step {}", i.param.weight, i.param.increament));
+                         });
 
 TEST_F(StrategyTables, TotalsSaturateInsteadOfOverflowing)
 {

@@ -2,7 +2,9 @@
 
 #include "data/SavedRecordsFixture.h"
 #include "engine/Log.h"
+#include "engine/TestCaseName.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ThemeChanges,
                          ::testing::Values(SetCase{"[2,0,0]", 1, 2, "[1,2,0]"}, // bought and selected at once
                                            SetCase{"[1,1,2]", 0, 2, "[2,1,1]"}, SetCase{"[2,1,1]", 0, 2, "[2,1,1]"},
                                            SetCase{"[2,0,0]", 2, 1, "[2,0,1]"}, SetCase{"[2,2,0]", 2, 2, "[1,1,2]"},
-                                           SetCase{"[2,0,0,0]", 3, 2, "[1,0,0,2]"}));
+                                           SetCase{"[2,0,0,0]", 3, 2, "[1,0,0,2]"}),
+                         [](const ::testing::TestParamInfo<SetCase>& i) {
+                             return bb::test::CaseName(i.index, fmt::format("{} set {} to {}", i.param.stored, i.param.index, i.param.state));
+                         });
 
 TEST_F(ThemeState, ABadIndexOrStateChangesNothing)
 {

@@ -1,7 +1,9 @@
 #include "engine/Files.h"
 
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/TestScratchDir.h"
+#include "engine/TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilesJoinInside,
                                            JoinCase{"./x//y/", "/base/dir/x/y"}, JoinCase{"", "/base/dir"},
                                            JoinCase{"..", ""}, JoinCase{"../etc/passwd", ""},
                                            JoinCase{"a/../../b", ""}, JoinCase{"a/..", ""},
-                                           JoinCase{"/etc/passwd", ""}, JoinCase{"..hidden", "/base/dir/..hidden"}));
+                                           JoinCase{"/etc/passwd", ""}, JoinCase{"..hidden", "/base/dir/..hidden"}),
+                         [](const ::testing::TestParamInfo<JoinCase>& i) {
+                             return bb::test::CaseName(i.index, i.param.relative);
+                         });
 
 TEST(Files, DefaultDataDirFollowsXdgThenHome)
 {
@@ -69,13 +74,17 @@ TEST(Files, DataAndResourceDirsAreSettableAndRefuseEmpty)
 {
     const std::string oldData = Files::DataDir();
     const std::string oldResources = Files::ResourceDir();
-    EXPECT_EQ(oldResources, BB_RESOURCE_DIR);
+    EXPECT_EQ(oldResources, Resources::Root());
 
     Files::SetDataDir("/tmp/some/data/");
     Files::SetResourceDir("/opt/res");
     EXPECT_EQ(Files::DataDir(), "/tmp/some/data");
     EXPECT_EQ(Files::DataPath("prefs.db"), "/tmp/some/data/prefs.db");
     EXPECT_EQ(Files::ResourcePath("Sound/btn_click.mp3"), "/opt/res/Sound/btn_click.mp3");
+    EXPECT_EQ(Resources::Root(), "/opt/res") << "one resource folder for files and templates alike";
+    EXPECT_EQ(Resources::PathOf("Prefabs/Ball.json"), "/opt/res/Prefabs/Ball.json");
+    Resources::SetRoot("/srv/assets");
+    EXPECT_EQ(Files::ResourceDir(), "/srv/assets");
     EXPECT_EQ(Files::ResourcePath("../secret"), "");
 
     LogCapture log;

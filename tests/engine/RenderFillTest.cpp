@@ -1,5 +1,9 @@
 #include "RenderTestFixture.h"
 
+#include "engine/TestCaseName.h"
+
+#include <fmt/format.h>
+
 namespace bb::test {
 
 namespace {
@@ -55,7 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Fill{M::Radial360, 0, true, {-50, 10}, {50, 10}},  // bottom, clockwise: the left half
                       Fill{M::Radial360, 0, false, {50, 10}, {-50, 10}}, // bottom, anticlockwise: the right half
                       Fill{M::Radial360, 2, true, {50, -10}, {-50, -10}}, // top, clockwise: the right half
-                      Fill{M::Radial360, 1, true, {10, -50}, {10, 50}})); // right, clockwise: the lower half
+                      Fill{M::Radial360, 1, true, {10, -50}, {10, 50}}), // right, clockwise: the lower half
+                         [](const ::testing::TestParamInfo<Fill>& i) {
+                             const char* method = i.param.method == M::Horizontal ? "Horizontal"
+                                                  : i.param.method == M::Vertical ? "Vertical"
+                                                                                  : "Radial";
+                             return CaseName(i.index, fmt::format("{} from {} {}", method, i.param.origin,
+                                                                  i.param.clockwise ? "clockwise" : "anticlockwise"));
+                         });
 
 TEST_F(RenderFixture, RadialFillSweepsFromItsOrigin)
 {

@@ -4,8 +4,10 @@
 #include "engine/RectMask2D.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
+#include "engine/TestCaseName.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 namespace bb::test {
 
@@ -61,7 +63,10 @@ TEST_P(RenderImageTest, SolidImageCoversExactlyItsRectangle)
 
 INSTANTIATE_TEST_SUITE_P(Places, RenderImageTest,
                          ::testing::Values(PlacedRect{{0, 0}, {100, 100}}, PlacedRect{{-200, 300}, {80, 40}},
-                                           PlacedRect{{250, -500}, {200, 60}}, PlacedRect{{0, 0}, {720, 1280}}));
+                                           PlacedRect{{250, -500}, {200, 60}}, PlacedRect{{0, 0}, {720, 1280}}),
+                         [](const ::testing::TestParamInfo<PlacedRect>& i) {
+                             return bb::test::CaseName(i.index, fmt::format("at {} {} size {} {}", i.param.centre.x, i.param.centre.y, i.param.size.x, i.param.size.y));
+                         });
 
 TEST_F(RenderFixture, SpriteImageKeepsItsPictureAndTint)
 {

@@ -4,8 +4,10 @@
 #include "engine/Sprite.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Texture.h"
+#include "engine/TestCaseName.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 namespace bb::test {
 
@@ -62,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderSortingTest,
                                            Sorted{"Default", 2, "Default", 1, kRed},
                                            Sorted{"Ball", 0, "Field", 10, kRed}, // layer beats order
                                            Sorted{"Field", 5, "Ball", -5, kGreen},
-                                           Sorted{"Overlay", 0, "UI", 100, kRed}));
+                                           Sorted{"Overlay", 0, "UI", 100, kRed}),
+                         [](const ::testing::TestParamInfo<Sorted>& i) {
+                             return bb::test::CaseName(i.index, fmt::format("A {} {} B {} {}", i.param.layerA, i.param.orderA, i.param.layerB, i.param.orderB));
+                         });
 
 TEST_F(RenderSortingTest, SpriteSizeIsItsPixelSizeTimesTheNodeScale)
 {

@@ -11,6 +11,7 @@
 #include "engine/Files.h"
 #include "engine/PreferenceStore.h"
 #include "engine/TestScratchDir.h"
+#include "engine/TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EffectCase{&Speaker::PlayHitDoubleBall, "Sound/hit_double_ball.wav", false},
                       EffectCase{&Speaker::PlayHitRankUp, "Sound/hit_rank_up.wav", false},
                       EffectCase{&Speaker::PlayHitCoin, "Sound/hit_coin.wav", false},
-                      EffectCase{&Speaker::PlayShowGift, "Sound/show_gift.ogg", true}));
+                      EffectCase{&Speaker::PlayShowGift, "Sound/show_gift.ogg", true}),
+                         [](const ::testing::TestParamInfo<EffectCase>& i) {
+                             return bb::test::CaseName(i.index, i.param.clip);
+                         });
 
 TEST_F(SpeakerTest, TheMusicIsGovernedByTheMusicSwitchAlone)
 {

@@ -10,6 +10,7 @@
 #include "engine/ScrollRect.h"
 #include "engine/Templates.h"
 #include "engine/Text.h"
+#include "engine/TestCaseName.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -141,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocateHorizontalTest,
                                            LocateCase{4, 300, 600, 1, 0, -300},
                                            LocateCase{4, 300, 600, -3, 0, 0},
                                            LocateCase{4, 300, 600, 9, 0, -600},
-                                           LocateCase{11, 100, 300, 0, 2, 0}));
+                                           LocateCase{11, 100, 300, 0, 2, 0}),
+                         [](const ::testing::TestParamInfo<LocateCase>& i) {
+                             return bb::test::CaseName(i.index, fmt::format("{} pages to {} space {}", i.param.pages, i.param.index, i.param.space));
+                         });
 
 TEST_F(UIScrollRectControllerTest, TheGlideTakesFiveFramesInTenSteps)
 {
@@ -261,7 +265,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, IndicatorPaddingTest,
                                            PaddingCase{3, 40, 401, 102}, // 205 / 2, remainder dropped
                                            PaddingCase{5, 40, 400, 34},
                                            PaddingCase{1, 40, 100, 20},
-                                           PaddingCase{10, 40, 399, -136})); // -273 / 2 towards zero
+                                           PaddingCase{10, 40, 399, -136}), // -273 / 2 towards zero
+                         [](const ::testing::TestParamInfo<PaddingCase>& i) {
+                             return bb::test::CaseName(i.index, fmt::format("{} toggles row {}", i.param.count, i.param.rowWidth));
+                         });
 
 TEST_F(UIScrollRectControllerTest, PageCountShowsTheFirstPagesAndTheirIndicators)
 {
