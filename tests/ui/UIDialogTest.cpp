@@ -30,10 +30,15 @@ TEST_F(UIDialogTest, ShowWithoutAnimationRunsBothCallbacksAtOnceAndTheHooksOneFr
     EXPECT_EQ(journal.entries[2].frame, journal.entries[0].frame + 1);
 }
 
-TEST_F(UIDialogTest, ThreeAnimationsPlayOneAfterAnotherForTheirFullLengthEachWay)
+// Closing hands over either to the son named before the close or, without one, to the parent.
+enum class HandOver { ToSon, ToParent };
+
+class DialogHandOverTest : public DialogFixture, public ::testing::WithParamInterface<HandOver> {};
+
+TEST_P(DialogHandOverTest, ThreeAnimationsPlayOneAfterAnotherForTheirFullLengthEachWay)
 {
     JournalDialog* screen = Make("Screen", 3, 0.3f);
-    JournalDialog* son = Make("Son", 0, 0);
+    JournalDialog* next = Make("Next", 0, 0);
     screen->afterShowCallback = [] { Note("shown"); };
     engine.Frame();
 
@@ -48,35 +53,88 @@ TEST_F(UIDialogTest, ThreeAnimationsPlayOneAfterAnotherForTheirFullLengthEachWay
     EXPECT_FALSE(anim(0)->IsPlaying());
     EXPECT_TRUE(anim(1)->IsPlaying());
     EXPECT_FALSE(anim(2)->IsPlaying());
+    EXPECT_EQ(journal.Find("shown"), nullptr);
 
     FramesUntil([&] { return journal.Find("shown") != nullptr; });
     const double shownAfter = journal.Find("shown")->time - start;
     EXPECT_GE(shownAfter, 0.9 - 1e-6);
     EXPECT_LE(shownAfter, 0.9 + 3 * kFrame + 1e-6);
     EXPECT_EQ(anim(2)->GetGameObject()->GetLocalScale().x, 1.0f);
+    Frames(2);
+    EXPECT_EQ(journal.Count("Screen.AfterShow"), 1);
 
-    // Closing plays them backwards, last first, and only then hands over to the son.
-    screen->SetSonDialog(son);
-    EXPECT_EQ(son->parentDialog.Get(), screen);
+    // Closing plays them backwards, last first, and only then hands over.
+    if (GetParam() == HandOver::ToSon) {
+        screen->SetSonDialog(next);
+        EXPECT_EQ(next->parentDialog.Get(), screen);
+    } else {
+        screen->parentDialog = Ref<UIDialog>(next);
+    }
     const double closeStart = Time::Now();
     screen->Close(true);
     Frames(9);
     EXPECT_TRUE(anim(2)->IsPlayingBackwards());
     EXPECT_FALSE(anim(1)->IsPlaying());
     EXPECT_FALSE(anim(0)->IsPlaying());
-    EXPECT_FALSE(son->IsShow());
+    EXPECT_FALSE(next->IsShow());
     Frames(18);
     EXPECT_TRUE(anim(1)->IsPlayingBackwards());
-    EXPECT_FALSE(son->IsShow());
+    EXPECT_FALSE(anim(0)->IsPlaying());
+    EXPECT_FALSE(next->IsShow());
 
-    FramesUntil([&] { return son->IsShow(); });
+    FramesUntil([&] { return next->IsShow(); });
     const double handedOver = Time::Now() - closeStart;
     EXPECT_GE(handedOver, 0.9 - 1e-6);
     EXPECT_LE(handedOver, 0.9 + 3 * kFrame + 1e-6);
     EXPECT_FALSE(screen->IsShow());
     EXPECT_EQ(anim(0)->GetGameObject()->GetLocalScale().x, 0.0f);
-    // The son was shown (and became the top) before the closing screen ran its hook.
-    EXPECT_EQ(holder->top.Get(), son);
+    // The next dialog was shown (and became the top) before the closing screen ran its hook.
+    EXPECT_EQ(holder->top.Get(), next);
+    EXPECT_EQ(journal.Count("Screen.AfterClose"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, DialogHandOverTest, ::testing::Values(HandOver::ToSon, HandOver::ToParent),
+                         [](const ::testing::TestParamInfo<HandOver>& param) {
+                             return param.param == HandOver::ToSon ? std::string("ToTheSon") : std::string("ToTheParent");
+                         });
+
+TEST_F(UIDialogTest, AJumpFromAScreenShowsTheTargetAfterItsExitAndNeitherSonNorParent)
+{
+    JournalDialog* parent = Make("Parent", 0, 0);
+    JournalDialog* screen = Make("Screen", 2, 0.3f);
+    JournalDialog* son = Make("Son", 0, 0);
+    JournalDialog* target = Make("Target", 0, 0);
+    screen->parentDialog = Ref<UIDialog>(parent);
+    screen->Show(true);
+    Frames(40);
+    screen->SetSonDialog(son);
+    int closed = 0, jumped = 0;
+    screen->afterCloseCallback = [&] { ++closed; };
+    screen->afterJumpToCallback = [&] { Note("jumped"); ++jumped; };
+    target->beforeShowCallback = [] { Note("target shown"); };
+    journal.entries.clear();
+
+    const double start = Time::Now();
+    screen->JumpTo(target);
+    EXPECT_TRUE(screen->anims[1]->IsPlayingBackwards());
+    FramesUntil([&] { return target->IsShow(); });
+    EXPECT_NEAR(Time::Now() - start, 0.6, 3 * kFrame);
+    EXPECT_FALSE(screen->IsShow());
+    EXPECT_FALSE(son->IsShow());
+    EXPECT_FALSE(parent->IsShow());
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(jumped, 1);
+    // The target comes first, then the jump callback, then the closing screen's hook.
+    EXPECT_EQ(journal.Names(), (std::vector<std::string>{"target shown", "jumped", "Screen.AfterClose"}));
+    EXPECT_EQ(holder->top.Get(), target);
+    EXPECT_EQ(screen->sonDialog.Get(), son); // links untouched
+
+    // A jump has no check that the screen is shown: from a hidden one the target comes at once.
+    target->Close(false);
+    EXPECT_FALSE(target->IsShow());
+    screen->JumpTo(target);
+    EXPECT_TRUE(target->IsShow());
+    EXPECT_EQ(jumped, 1);
 }
 
 TEST_F(UIDialogTest, AnEndlessOrEmptyAnimationEntryDoesNotHoldTheDialog)
@@ -95,17 +153,43 @@ TEST_F(UIDialogTest, AnEndlessOrEmptyAnimationEntryDoesNotHoldTheDialog)
 
 TEST_F(UIDialogTest, EachCallbackRunsOnceAtItsMoment)
 {
-    JournalDialog* screen = Make("Screen", 0, 0);
-    int shown = 0, closed = 0;
+    JournalDialog* screen = Make("Screen", 1, 0.3f);
+    JournalDialog* target = Make("Target", 0, 0);
+    int before = 0, shown = 0, closed = 0, jumped = 0;
+    screen->beforeShowCallback = [&] { ++before; };
     screen->afterShowCallback = [&] { ++shown; };
     screen->afterCloseCallback = [&] { ++closed; };
-    screen->Show(false);
-    screen->Close(false);
-    screen->Show(false);
-    screen->Close(false);
+    screen->afterJumpToCallback = [&] { ++jumped; };
+    for (int round = 0; round < 2; ++round) {
+        screen->Show(true);
+        Frames(30);
+        screen->Close(true);
+        Frames(30);
+        ASSERT_FALSE(screen->IsShow());
+    }
+    EXPECT_EQ(before, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(closed, 1);
+    EXPECT_EQ(jumped, 0); // not a jump yet, and still armed for one
     EXPECT_FALSE(screen->afterShowCallback);
+    EXPECT_TRUE(screen->afterJumpToCallback);
+    for (int round = 0; round < 2; ++round) {
+        screen->Show(false);
+        screen->JumpTo(target);
+        Frames(30);
+    }
+    EXPECT_EQ(jumped, 1);
+    EXPECT_FALSE(screen->JumpToCallback);
+
+    // A callback may arm the next one for the following moment: that one is kept.
+    screen->afterShowCallback = [&] {
+        ++shown;
+        screen->afterShowCallback = [&] { shown += 10; };
+    };
+    screen->Show(false);
+    EXPECT_EQ(shown, 2);
+    screen->Show(false);
+    EXPECT_EQ(shown, 12);
 }
 
 TEST_F(UIDialogTest, CloseIsIgnoredOnAHiddenScreenButAlwaysEndsAPopup)
