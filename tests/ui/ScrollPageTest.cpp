@@ -4,6 +4,8 @@
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Input.h"
 #include "engine/ScrollRect.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,33 @@ TEST_F(ScrollPageTest, TheViewEasesToTheCurrentPageAndShowsItsIndicator)
     scroll->SetHorizontalNormalizedPosition(0.6f);
     Frames(10);
     EXPECT_NEAR(scroll->GetHorizontalNormalizedPosition(), 0.6f, 1e-4f);
+}
+
+TEST_F(ScrollPageTest, AFingerFlickTurnsOnePageAndTheViewSettlesThere)
+{
+    Build(5);
+    scroll->GetGameObject()->AddComponent<Image>(); // something the finger can hit
+    const auto screen = [](Vector2 p) { return Vector2{360 + p.x, 640 + p.y}; };
+    const auto flick = [&](float fromX, float toX) {
+        engine.GetInput().QueuePointerMove(screen({fromX, 0}));
+        engine.GetInput().QueuePointerButton(0, true, screen({fromX, 0}));
+        engine.Frame();
+        for (int i = 1; i <= 4; ++i) {
+            engine.GetInput().QueuePointerMove(screen({fromX + (toX - fromX) * static_cast<float>(i) / 4, 0}));
+            engine.Frame();
+        }
+        engine.GetInput().QueuePointerButton(0, false, screen({toX, 0}));
+        engine.Frame();
+    };
+    // 60 units to the left is far less than a page, but well past a hundredth of one.
+    flick(30, -30);
+    EXPECT_FALSE(pager->isDrag);
+    EXPECT_FLOAT_EQ(pager->targethorizontal, 0.25f);
+    Frames(90);
+    EXPECT_NEAR(scroll->GetHorizontalNormalizedPosition(), 0.25f, 0.002f);
+    EXPECT_TRUE(pager->ui_Toggle[1]->ActiveSelf());
+    flick(-30, 30); // and back
+    EXPECT_FLOAT_EQ(pager->targethorizontal, 0);
 }
 
 TEST_F(ScrollPageTest, ASinglePageNeverMovesAndAPageAddedLaterReSnaps)

@@ -106,6 +106,22 @@ protected:
         controller->OnEndDrag(end);
     }
 
+    // A finger on the screen through the engine's input, one frame per step, as a phone gives it.
+    // Points are canvas units from the centre (one UI unit per screen pixel here).
+    void FingerDrag(Vector2 from, Vector2 to, int steps)
+    {
+        const auto screen = [](Vector2 p) { return Vector2{360 + p.x, 640 + p.y}; };
+        engine.GetInput().QueuePointerMove(screen(from));
+        engine.GetInput().QueuePointerButton(0, true, screen(from));
+        engine.Frame();
+        for (int i = 1; i <= steps; ++i) {
+            engine.GetInput().QueuePointerMove(screen(Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(steps))));
+            engine.Frame();
+        }
+        engine.GetInput().QueuePointerButton(0, false, screen(to));
+        engine.Frame();
+    }
+
     Engine engine;
     TempResources resources;
     GameObject* canvas = nullptr;
@@ -198,6 +214,46 @@ TEST_F(UIScrollRectControllerTest, AnUpwardDragScrollsTheCurrentPage)
     EXPECT_FLOAT_EQ(controller->mScrollRect->decelerationRate, 0.168f);
     controller->OnEndDrag(move);
     EXPECT_EQ(controller->currentPageIndex, 0); // a vertical drag never turns the page
+}
+
+TEST_F(UIScrollRectControllerTest, ARealFingerTurnsOnePageSidewaysAndScrollsThatPageUpwards)
+{
+    ListShape shape;
+    shape.pageHeight = 2200;
+    ASSERT_NE(Build(shape, 3), nullptr);
+    GameObject* second = controller->GetPages()[1].Get();
+    for (int i = 0; i < 10; ++i) {
+        GameObject* row = GameObject::Create("Row" + std::to_string(i), second);
+        row->SetSizeDelta({300, 190});
+        GameObject::Create("Content", row);
+    }
+    Frames(1);
+
+    // Mostly sideways, a little down: horizontal, the strip takes the drag, one page on.
+    FingerDrag({100, 0}, {-140, -30}, 8);
+    EXPECT_TRUE(controller->mScrollRect->horizontal);
+    EXPECT_FALSE(controller->mScrollRect->vertical);
+    EXPECT_EQ(controller->mScrollRect->content.Get(), controller->horizontalScrollArea.Get());
+    EXPECT_EQ(controller->currentPageIndex, 1);
+    EXPECT_FLOAT_EQ(controller->mScrollRect->decelerationRate, 0); // a page turn does not glide on
+    Frames(6);
+    EXPECT_FLOAT_EQ(StripX(), -300);
+    EXPECT_FALSE(controller->isReady);
+
+    // Straight up: vertical, the current page scrolls under the finger and keeps its page.
+    FingerDrag({0, -200}, {0, 250}, 9);
+    EXPECT_TRUE(controller->mScrollRect->vertical);
+    EXPECT_FALSE(controller->mScrollRect->horizontal);
+    EXPECT_EQ(controller->mScrollRect->content.Get(), second);
+    EXPECT_EQ(controller->currentPageIndex, 1);
+    EXPECT_FLOAT_EQ(StripX(), -300);
+    const float y = second->GetAnchoredPosition().y;
+    ASSERT_GT(y, 210); // past the first row at least
+    Frames(2);
+    const int first = static_cast<int>(y / 210);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(second->GetChild(i)->GetChild(0)->ActiveSelf(), i >= first && i < first + controller->canShowVerticalItemNum)
+            << "row " << i << " with the page at " << y;
 }
 
 TEST_F(UIScrollRectControllerTest, ADragThatHasNotMovedIsNotClassified)
