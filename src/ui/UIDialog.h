@@ -36,6 +36,7 @@ class UIFloatDialog;
 // are running is not closed a second time.
 //
 // Screens live in the scene and are only hidden; pop-ups (UIFloatDialog) destroy themselves.
+// Subclasses that override Update or LateUpdate call the base versions (the back key).
 // Main thread only.
 class UIDialog : public Component {
     BB_COMPONENT(UIDialog)

@@ -216,6 +216,39 @@ TEST_F(UIDialogTest, CloseIsIgnoredOnAHiddenScreenButAlwaysEndsAPopup)
     EXPECT_EQ(journal.Count("Popup.AfterClose"), 1);
 }
 
+TEST_F(UIDialogTest, ASecondCloseDuringTheExitShowsTheSonOnceAndAnInstantOneFinishesAtOnce)
+{
+    JournalDialog* screen = Make("Screen", 1, 0.3f);
+    JournalDialog* son = Make("Son", 0, 0);
+    screen->Show(true);
+    Frames(30);
+    screen->SetSonDialog(son);
+    const double start = Time::Now();
+    screen->Close(true);
+    Frames(5);
+    screen->Close(true); // a second tap on the same button
+    FramesUntil([&] { return son->IsShow(); });
+    EXPECT_NEAR(Time::Now() - start, 0.3, 3 * kFrame);
+    Frames(30);
+    EXPECT_EQ(journal.Count("Son.BeforeShow"), 1);
+    EXPECT_EQ(journal.Count("Screen.AfterClose"), 1);
+    EXPECT_FALSE(screen->IsClosing());
+
+    // An instant close in the middle of the exit finishes it now, once.
+    JournalFloatDialog* popup = MakePopup("Popup", 1, 0.3f);
+    popup->Show(true);
+    Frames(30);
+    const Ref<UIFloatDialog> handle(popup);
+    popup->Close(true);
+    Frames(3);
+    ASSERT_FALSE(handle.IsEmpty());
+    popup->Close(false);
+    EXPECT_TRUE(handle.IsEmpty());
+    Frames(30);
+    EXPECT_EQ(journal.Count("Popup.AfterClose"), 1);
+    EXPECT_EQ(holder->top.Get(), son);
+}
+
 TEST_F(UIDialogTest, ClosingAScreenWithAPopupOverItIsRefusedOnlyOnTheBackKeyPath)
 {
     JournalDialog* screen = Make("Screen", 0, 0);
