@@ -22,7 +22,15 @@
 #include "gameplay/Speaker.h"
 #include "gameplay/WidgetPool.h"
 #include "monetisation/AdSdk.h"
+#include "gameplay/UIButton.h"
 #include "screens/UIControl.h"
+#include "screens/UIChallengeItem.h"
+#include "screens/UIHome.h"
+#include "screens/UILoadingScene.h"
+#include "screens/UIStartWithItem.h"
+#include "screens/UITheme.h"
+#include "screens/UIThemeItem.h"
+#include "screens/UITipChallenge.h"
 #include "ui/DialogOpener.h"
 #include "ui/ScrollPage.h"
 #include "ui/UIDialog.h"
@@ -77,6 +85,25 @@ void RegisterGameComponents()
     ComponentRegistry::Get().RegisterAction<UIGame>("GameRetry", &UIGame::GameRetry);
     ComponentRegistry::Get().Register<TestUIGame>();
     ComponentRegistry::Get().RegisterAction<TestUIGame>("TestShoot", &TestUIGame::TestShoot);
+    ComponentRegistry::Get().Register<UIButton>();
+    ComponentRegistry::Get().Register<UILoadingScene>();
+    ComponentRegistry::Get().Register<UIHome>();
+    ComponentRegistry::Get().RegisterAction<UIHome>("ShowGame", &UIHome::ShowGame);
+    ComponentRegistry::Get().RegisterAction<UIHome>("ShowChallenge", &UIHome::ShowChallenge);
+    ComponentRegistry::Get().RegisterAction<UIHome>("ShowTheme", &UIHome::ShowTheme);
+    ComponentRegistry::Get().RegisterAction<UIHome>("ShowOption", &UIHome::ShowOption);
+    ComponentRegistry::Get().RegisterAction<UIHome>("WatchAds", &UIHome::WatchAds);
+    ComponentRegistry::Get().Register<UITipChallenge>();
+    ComponentRegistry::Get().RegisterAction<UITipChallenge>("Play", &UITipChallenge::Play);
+    ComponentRegistry::Get().RegisterAction<UITipChallenge>("DoClose", &UITipChallenge::DoClose);
+    ComponentRegistry::Get().Register<UIChallengeItem>();
+    ComponentRegistry::Get().Register<UIStartWithItem>();
+    ComponentRegistry::Get().RegisterAction<UIStartWithItem>("OnClick", &UIStartWithItem::OnClick);
+    ComponentRegistry::Get().Register<UITheme>();
+    ComponentRegistry::Get().RegisterAction<UITheme>("DoClose", &UITheme::DoClose);
+    ComponentRegistry::Get().Register<UIThemeItem>();
+    ComponentRegistry::Get().RegisterAction<UIThemeItem>("Unlock", &UIThemeItem::Unlock);
+    ComponentRegistry::Get().RegisterAction<UIThemeItem>("Select", &UIThemeItem::Select);
 }
 
 } // namespace bb

@@ -1,0 +1,132 @@
+#include "screens/UIHome.h"
+
+#include "monetisation/AdSdk.h"
+#include "screens/ScreenAdCalls.h"
+#include "screens/UIControl.h"
+
+#include "common/MessageBus.h"
+#include "data/DataGameTarget.h"
+#include "data/DataUser.h"
+#include "data/Define.h"
+#include "device/DeviceBridge.h"
+#include "engine/FieldBinder.h"
+#include "engine/Log.h"
+#include "engine/Text.h"
+
+#include <string>
+
+namespace bb {
+
+void UIHome::BindFields(FieldBinder& b)
+{
+    UIDialog::BindFields(b);
+    b.Bind("mCoinsTxt", mCoinsTxt);
+    b.Bind("mChallengeTip", mChallengeTip);
+}
+
+void UIHome::OnDestroy() { ListenForCoins(false); }
+
+void UIHome::ListenForCoins(bool on)
+{
+    // Removed before adding, so showing the screen again never doubles the listener.
+    if (mListening)
+        MessageBus::RemoveListener("UPDATE_COINS", this, &UIHome::UpdateCoins);
+    mListening = false;
+    if (on) {
+        MessageBus::AddListener("UPDATE_COINS", Ref<UIHome>(this), &UIHome::UpdateCoins);
+        mListening = true;
+    }
+}
+
+void UIHome::BeforeShow()
+{
+    ListenForCoins(true);
+    UpdateCoins();
+    UpdateChallengeTip();
+}
+
+void UIHome::AfterShow() { ScreenAdCalls::ShowSwitchMenuVideoIfOn(); }
+
+void UIHome::AfterClose() { ListenForCoins(false); }
+
+void UIHome::UpdateChallengeTip()
+{
+    GameObject* tip = mChallengeTip.Get();
+    if (tip == nullptr)
+        return;
+    const DataGameTarget* targets = DataGameTarget::Instance();
+    const DataGameTargetSave* current = targets ? targets->mCurrentTarget() : nullptr;
+    tip->SetActive(current != nullptr && current->finished);
+}
+
+void UIHome::UpdateCoins()
+{
+    Text* label = mCoinsTxt.Get();
+    const DataUser* user = DataUser::Instance();
+    if (label != nullptr && user != nullptr)
+        label->SetText(std::to_string(user->GetDataUser().coins));
+}
+
+void UIHome::HandOverTo(UIDialog* screen, const char* name)
+{
+    if (screen == nullptr) {
+        Log::Warn("UIHome: no {} screen to show", name);
+        return;
+    }
+    SetSonDialog(screen);
+    Close(true);
+}
+
+void UIHome::ShowGame()
+{
+    if (AdSdk* sdk = AdSdk::Instance())
+        sdk->UmengOnEvent("PlayGame", Define::UMENG_EVENT_UIHOME_PLAY);
+    const UIControl* control = UIControl::gUIControl.Get();
+    HandOverTo(control ? control->uiGame.Get() : nullptr, "game");
+}
+
+void UIHome::ShowChallenge()
+{
+    const UIControl* control = UIControl::gUIControl.Get();
+    HandOverTo(control ? control->uiChallenge.Get() : nullptr, "challenge");
+}
+
+void UIHome::ShowTheme()
+{
+    const UIControl* control = UIControl::gUIControl.Get();
+    HandOverTo(control ? control->uiTheme.Get() : nullptr, "theme");
+}
+
+void UIHome::ShowOption()
+{
+    if (UIControl* control = UIControl::gUIControl.Get())
+        control->ShowOption();
+}
+
+void UIHome::WatchAds()
+{
+    // Free coins by video exist on the phone only.
+    if (!DeviceBridge::IsInstalled())
+        return;
+    UIControl* control = UIControl::gUIControl.Get();
+    if (control == nullptr)
+        return;
+    if (ScreenAdCalls::CanWatchVideo()) {
+        control->ShowVideoOpen([] {
+            ScreenAdCalls::ShowRewardedVideo();
+            if (AdSdk* sdk = AdSdk::Instance())
+                sdk->UmengOnEvent("UmengClickToWatchVideo", "True");
+        });
+    } else {
+        control->ShowVideoUnavailable();
+    }
+}
+
+void UIHome::DoClose()
+{
+    // The back key on the phone: the quit offer, unless a pop-up is open over the home screen.
+    if (floatSonDialog.empty())
+        ScreenAdCalls::ShowQuit();
+}
+
+} // namespace bb
