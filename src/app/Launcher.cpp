@@ -4,6 +4,8 @@
 #include "app/InputScript.h"
 
 #include "gameplay/GameComponents.h"
+#include "gameplay/GameRunStats.h"
+#include "gameplay/GameSummary.h"
 #include "device/DesktopActivity.h"
 #include "device/DesktopAnalyticsAgent.h"
 #include "device/DeviceBridge.h"
@@ -49,6 +51,7 @@ void PrintSummary(Engine& engine)
     line["scene"] = engine.GetActiveSceneName();
     line["hash"] = SceneHash::ToHex(SceneHash::Compute(engine.GetScene()));
     nlohmann::json extra = nlohmann::json::object();
+    GameSummary(extra);
     for (auto& writer : SummaryWriters())
         writer(extra);
     for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -62,7 +65,8 @@ void Launcher::AddSummaryWriter(SummaryWriter writer) { SummaryWriters().push_ba
 
 std::string Launcher::DefaultScene()
 {
-    for (const char* name : {"LoadingScene", "MainScene", "Demo"})
+    // Until the loading and home screens are in, a run starts straight into the main scene.
+    for (const char* name : {"MainScene", "Demo"})
         if (SceneExists(name))
             return name;
     return "Demo";
@@ -95,6 +99,7 @@ int Launcher::Run(const LaunchOptions& options)
     }
 
     Random::Seed(options.seed);
+    GameRunStats::Reset(); // the summary counts this run's games only
     DesktopActivity* activity = nullptr;
     if (options.device == "emulated") {
         auto desktop = std::make_unique<DesktopActivity>(kPackageId, kDisplayName, options.installedPackages);

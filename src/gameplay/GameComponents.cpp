@@ -1,5 +1,6 @@
 #include "gameplay/GameComponents.h"
 
+#include "gameplay/AudioSourcePool.h"
 #include "gameplay/Ball.h"
 #include "gameplay/BallAddCoin.h"
 #include "gameplay/BallBounce.h"
@@ -62,6 +63,7 @@ void RegisterGameComponents()
     ComponentRegistry::Get().Register<AdSdk>();
     ComponentRegistry::Get().Register<WidgetPool>();
     ComponentRegistry::Get().Register<Speaker>();
+    ComponentRegistry::Get().Register<AudioSourcePool>();
     ComponentRegistry::Get().Register<Ball>();
     ComponentRegistry::Get().Register<BallsPool>();
     ComponentRegistry::Get().Register<BallShooter>();

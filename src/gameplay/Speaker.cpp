@@ -71,11 +71,27 @@ void Speaker::Awake()
         Log::Warn("Speaker: '{}' lacks its music or sound source; those effects stay silent", GetGameObject()->GetPath());
 }
 
+// The UI controller applies the music setting while the scene is still being made, before this
+// object is awake; the wish is kept and applied once the sources are live.
+void Speaker::Start()
+{
+    if (mPendingMusic) {
+        const bool isOn = *mPendingMusic;
+        mPendingMusic.reset();
+        SetGameMusic(isOn);
+    }
+}
+
 void Speaker::SetGameMusic(bool isOn)
 {
     AudioSource* music = mMusic.Get();
     if (music == nullptr)
         return;
+    if (!music->IsActiveAndEnabled()) {
+        mPendingMusic = isOn;
+        return;
+    }
+    mPendingMusic.reset();
     if (isOn)
         music->Play();
     else

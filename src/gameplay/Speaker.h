@@ -6,6 +6,7 @@
 #include "engine/Ref.h"
 
 #include <memory>
+#include <optional>
 
 namespace bb {
 
@@ -55,8 +56,10 @@ public:
 
     void BindFields(FieldBinder& b) override;
     void Awake() override;
+    void Start() override;
 
 private:
+    std::optional<bool> mPendingMusic;
     enum class Source { Music, Sound };
     void PlayEffect(const std::shared_ptr<AudioClip>& clip, Source source, const char* name);
 };
