@@ -24,7 +24,20 @@
 #include "gameplay/WidgetPool.h"
 #include "monetisation/AdSdk.h"
 #include "gameplay/UIButton.h"
+#include "screens/UIContinue.h"
 #include "screens/UIControl.h"
+#include "screens/UIOption.h"
+#include "screens/UIPause.h"
+#include "screens/UIQuitWindow.h"
+#include "screens/UITipChallengeFinish.h"
+#include "screens/UITipGetGift.h"
+#include "screens/UITipGuide.h"
+#include "screens/UITipNoStars.h"
+#include "screens/UITipPropsGuide.h"
+#include "screens/UITipRate.h"
+#include "screens/UITipVideoContinue.h"
+#include "screens/UITipVideoOpen.h"
+#include "screens/UITipVideoUnavailable.h"
 #include "screens/UIChallengeItem.h"
 #include "screens/UIHome.h"
 #include "screens/UILoadingScene.h"
@@ -41,6 +54,65 @@
 #include "engine/ComponentRegistry.h"
 
 namespace bb {
+
+namespace {
+
+// The pop-ups over the game and home screens, with the operations their buttons call. Each
+// class has its own "Close": a button's action is found on the dialog by its exact class name.
+template<typename T>
+void RegisterPopup()
+{
+    ComponentRegistry::Get().Register<T>();
+    ComponentRegistry::Get().RegisterAction<T, bool>("Close", &T::Close);
+}
+
+void RegisterGamePopups()
+{
+    RegisterPopup<UIContinue>();
+    ComponentRegistry::Get().RegisterAction<UIContinue>("Continue", &UIContinue::Continue);
+    ComponentRegistry::Get().RegisterAction<UIContinue>("FreeVideo", &UIContinue::FreeVideo);
+    ComponentRegistry::Get().RegisterAction<UIContinue>("BackHome", &UIContinue::BackHome);
+    ComponentRegistry::Get().RegisterAction<UIContinue>("Retry", &UIContinue::Retry);
+    RegisterPopup<UIPause>();
+    ComponentRegistry::Get().RegisterAction<UIPause>("HowToPlay", &UIPause::HowToPlay);
+    ComponentRegistry::Get().RegisterAction<UIPause>("ContinueGame", &UIPause::ContinueGame);
+    ComponentRegistry::Get().RegisterAction<UIPause>("BackHome", &UIPause::BackHome);
+    ComponentRegistry::Get().RegisterAction<UIPause>("Retry", &UIPause::Retry);
+    ComponentRegistry::Get().RegisterAction<UIPause>("FbShare", &UIPause::FbShare);
+    RegisterPopup<UIOption>();
+    ComponentRegistry::Get().RegisterAction<UIOption>("HowToPlay", &UIOption::HowToPlay);
+    ComponentRegistry::Get().RegisterAction<UIOption>("FbShare", &UIOption::FbShare);
+    RegisterPopup<UITipChallengeFinish>();
+    ComponentRegistry::Get().RegisterAction<UITipChallengeFinish>("OK", &UITipChallengeFinish::OK);
+    RegisterPopup<UITipRate>();
+    RegisterPopup<UITipNoStars>();
+    ComponentRegistry::Get().RegisterAction<UITipNoStars>("WatchVideo", &UITipNoStars::WatchVideo);
+    RegisterPopup<UITipVideoContinue>();
+    ComponentRegistry::Get().RegisterAction<UITipVideoContinue>("WatchVideoToContinueGame",
+                                                                &UITipVideoContinue::WatchVideoToContinueGame);
+    RegisterPopup<UITipGetGift>();
+    ComponentRegistry::Get().RegisterAction<UITipGetGift>("OKBtn", &UITipGetGift::OKBtn);
+    RegisterPopup<UITipGuide>();
+    RegisterPopup<UITipPropsGuide>();
+    RegisterPopup<UITipVideoOpen>();
+    RegisterPopup<UITipVideoUnavailable>();
+    RegisterPopup<UIQuitWindow>();
+    ComponentRegistry::Get().RegisterAction<UIQuitWindow>("Exit", &UIQuitWindow::Exit);
+    // The controller's pop-up openers, for controls in layouts.
+    ComponentRegistry::Get().RegisterAction<UIControl>("ShowPause", &UIControl::ShowPause);
+    ComponentRegistry::Get().RegisterAction<UIControl, bool>("ShowContinue", &UIControl::ShowContinue);
+    ComponentRegistry::Get().RegisterAction<UIControl>("ShowChallengeFinish", &UIControl::ShowChallengeFinish);
+    ComponentRegistry::Get().RegisterAction<UIControl>("ShowRate", &UIControl::ShowRate);
+    ComponentRegistry::Get().RegisterAction<UIControl>("ShowNoStars", &UIControl::ShowNoStars);
+    ComponentRegistry::Get().RegisterAction<UIControl, const std::string&>("ShowPropsGuide",
+                                                                         &UIControl::ShowPropsGuide);
+    ComponentRegistry::Get().RegisterAction<UIControl>("ShowVideoContinueGame", &UIControl::ShowVideoContinueGame);
+    ComponentRegistry::Get().RegisterAction<UIControl>("ShowVideoUnavailable", &UIControl::ShowVideoUnavailable);
+    ComponentRegistry::Get().RegisterAction<UIControl>("ShowAdsGetGift", &UIControl::ShowAdsGetGift);
+    ComponentRegistry::Get().RegisterAction<AdSdk>("ShowQuit", &AdSdk::ShowQuit);
+}
+
+} // namespace
 
 void RegisterGameComponents()
 {
@@ -88,6 +160,7 @@ void RegisterGameComponents()
     ComponentRegistry::Get().Register<TestUIGame>();
     ComponentRegistry::Get().RegisterAction<TestUIGame>("TestShoot", &TestUIGame::TestShoot);
     ComponentRegistry::Get().Register<UIButton>();
+    RegisterGamePopups();
     ComponentRegistry::Get().Register<UILoadingScene>();
     ComponentRegistry::Get().Register<UIHome>();
     ComponentRegistry::Get().RegisterAction<UIHome>("ShowGame", &UIHome::ShowGame);
