@@ -9,6 +9,7 @@
 #include "engine/ContentSizeFitter.h"
 #include "engine/DemoMover.h"
 #include "engine/DemoSpawner.h"
+#include "engine/GalleryBoard.h"
 #include "engine/HorizontalLayoutGroup.h"
 #include "engine/Image.h"
 #include "engine/ParticleSystem.h"
@@ -62,6 +63,11 @@ void RegisterEngineComponents()
     r.Register<PolygonCollider2D>();
     r.Register<DemoSpawner>();
     r.Register<DemoMover>();
+    // The gallery scene's widget corner.
+    r.Register<GalleryBoard>();
+    r.RegisterAction<GalleryBoard>("Click", &GalleryBoard::Click);
+    r.RegisterAction<GalleryBoard, bool>("ToggleChanged", &GalleryBoard::ToggleChanged);
+    r.RegisterAction<GalleryBoard>("ScrollChanged", &GalleryBoard::ScrollChanged);
 }
 
 } // namespace bb

@@ -47,6 +47,8 @@ public:
     static WindowHost* Current();
 
     Renderer& GetRenderer() { return *mRenderer; }
+    // The desktop window (null when headless), for placing real pointer events in tests.
+    SDL_Window* GetSdlWindow() const { return mWindow; }
     bool IsHeadless() const { return mMode == Mode::Headless; }
     bool HasVsync() const { return mVsync; }
 

@@ -34,14 +34,22 @@ struct HashScene {
     uint64_t Hash() { return SceneHash::Compute(engine.GetScene()); }
 };
 
+// One engine at a time: each run builds its scene, applies `change`, steps and hashes.
+uint64_t HashOfRun(int extraFrames, const std::function<void(HashScene&)>& change = {})
+{
+    HashScene scene;
+    if (change)
+        change(scene);
+    RunFrames(scene.engine, extraFrames);
+    return scene.Hash();
+}
+
 TEST(SceneHash, IdenticalRunsGiveIdenticalHashes)
 {
-    HashScene a, b;
-    EXPECT_EQ(a.Hash(), b.Hash());
-    RunFrames(a.engine, 20);
-    RunFrames(b.engine, 20);
-    EXPECT_EQ(a.Hash(), b.Hash());
-    EXPECT_EQ(SceneHash::ToHex(a.Hash()).size(), 16u);
+    const uint64_t first = HashOfRun(20);
+    EXPECT_EQ(HashOfRun(20), first);
+    EXPECT_NE(HashOfRun(21), first) << "one more frame of flight shows";
+    EXPECT_EQ(SceneHash::ToHex(first).size(), 16u);
 }
 
 struct Change {
@@ -90,10 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SceneHash, BodiesAtRestHashTheSameWhateverTheSignOfZero)
 {
-    HashScene a, b;
-    BodyOf(a.left)->SetVelocity({0.0f, 0.0f});
-    BodyOf(b.left)->SetVelocity({-0.0f, -0.0f});
-    EXPECT_EQ(a.Hash(), b.Hash());
+    const uint64_t plus = HashOfRun(0, [](HashScene& s) { BodyOf(s.left)->SetVelocity({0.0f, 0.0f}); });
+    const uint64_t minus = HashOfRun(0, [](HashScene& s) { BodyOf(s.left)->SetVelocity({-0.0f, -0.0f}); });
+    EXPECT_EQ(plus, minus);
 }
 
 } // namespace

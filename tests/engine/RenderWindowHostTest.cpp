@@ -1,11 +1,24 @@
 #include "RenderTestFixture.h"
 
 #include "engine/Component.h"
+#include "engine/GalleryBoard.h"
 #include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/TestScratchDir.h"
 #include "engine/Time.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace bb::test {
@@ -87,5 +100,271 @@ TEST_F(RenderFixture, HeadlessRunStopsAtTheLastFrameAndCannotMinimise)
     EXPECT_FALSE(host->Minimise());
     EXPECT_TRUE(host->IsHeadless());
 }
+
+// ---- A real window on an X display -------------------------------------------------------------
+
+namespace {
+
+// The few Xlib and XTest calls the window tests need, loaded at run time so that the tests build
+// without the X development headers. XTest injects pointer events into the X server itself: from
+// there they take the same path as a player's mouse (X server, SDL, WindowHost, Input, the event
+// system, the widget).
+struct XLib {
+    using OpenFn = void* (*)(const char*);
+    using CloseFn = int (*)(void*);
+    using SyncFn = int (*)(void*, int);
+    using MotionFn = int (*)(void*, int, int, int, unsigned long);
+    using ButtonFn = int (*)(void*, unsigned int, int, unsigned long);
+
+    void* x11 = nullptr;
+    void* xtst = nullptr;
+    OpenFn open = nullptr;
+    CloseFn close = nullptr;
+    SyncFn sync = nullptr;
+    MotionFn motion = nullptr;
+    ButtonFn button = nullptr;
+
+    static XLib& Get()
+    {
+        static XLib lib = [] {
+            XLib l;
+            l.x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+            if (l.x11) {
+                l.open = reinterpret_cast<OpenFn>(::dlsym(l.x11, "XOpenDisplay"));
+                l.close = reinterpret_cast<CloseFn>(::dlsym(l.x11, "XCloseDisplay"));
+                l.sync = reinterpret_cast<SyncFn>(::dlsym(l.x11, "XSync"));
+            }
+            l.xtst = ::dlopen("libXtst.so.6", RTLD_NOW);
+            if (l.xtst) {
+                l.motion = reinterpret_cast<MotionFn>(::dlsym(l.xtst, "XTestFakeMotionEvent"));
+                l.button = reinterpret_cast<ButtonFn>(::dlsym(l.xtst, "XTestFakeButtonEvent"));
+            }
+            return l;
+        }();
+        return lib;
+    }
+    bool CanConnect() const { return open && close; }
+    bool CanInject() const { return CanConnect() && sync && motion && button; }
+    bool Answers(const std::string& display) const
+    {
+        if (!CanConnect() || display.empty())
+            return false;
+        void* d = open(display.c_str());
+        if (d)
+            close(d);
+        return d != nullptr;
+    }
+};
+
+// The display for this test process: $DISPLAY when it answers, else a private Xvfb started here
+// and stopped at exit. Empty, with the reason, when neither can be had.
+class TestDisplay {
+public:
+    static TestDisplay& Get()
+    {
+        static TestDisplay display;
+        return display;
+    }
+    const std::string& Name() const { return mName; }
+    const std::string& Reason() const { return mReason; }
+    ~TestDisplay()
+    {
+        if (mServer > 0) {
+            ::kill(mServer, SIGTERM);
+            ::waitpid(mServer, nullptr, 0);
+        }
+    }
+
+private:
+    TestDisplay()
+    {
+        const XLib& x = XLib::Get();
+        if (!x.CanConnect()) {
+            mReason = "libX11 cannot be loaded";
+            return;
+        }
+        if (const char* env = std::getenv("DISPLAY"); env && x.Answers(env)) {
+            mName = env;
+            return;
+        }
+        StartXvfb();
+        if (!mName.empty())
+            ::setenv("DISPLAY", mName.c_str(), 1);
+    }
+
+    void StartXvfb()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            mReason = "no pipe for Xvfb";
+            return;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            // -displayfd picks a free display number and writes it back when the server is ready.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1400x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            mReason = "cannot start Xvfb";
+            return;
+        }
+        mServer = pid;
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (::poll(&p, 1, 15000) > 0) {
+            char c;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (number.empty()) {
+            mReason = "no X display ($DISPLAY unset or not answering) and Xvfb did not start (install xvfb)";
+            return;
+        }
+        if (!XLib::Get().Answers(":" + number)) {
+            mReason = "Xvfb started on :" + number + " but does not answer";
+            return;
+        }
+        mName = ":" + number;
+    }
+
+    std::string mName;
+    std::string mReason;
+    pid_t mServer = -1;
+};
+
+#define BB_NEED_DISPLAY()                                                                \
+    do {                                                                                 \
+        if (TestDisplay::Get().Name().empty()) {                                         \
+            Log::Info("RenderWindowHostTest: skipped, {}", TestDisplay::Get().Reason()); \
+            GTEST_SKIP() << "window test skipped: " << TestDisplay::Get().Reason();      \
+        }                                                                                \
+    } while (false)
+
+// The gallery in a real desktop window.
+class GalleryWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BB_NEED_DISPLAY();
+        engine = std::make_unique<Engine>();
+        host = WindowHost::Open(*engine, {.mode = WindowHost::Mode::Window, .width = 360, .height = 640, .vsync = false});
+        ASSERT_NE(host, nullptr) << "a window opens on " << TestDisplay::Get().Name();
+        ASSERT_FALSE(host->IsHeadless());
+        ASSERT_TRUE(engine->LoadScene("Gallery"));
+        Frames(5);
+        board = engine->GetScene().FindComponent<GalleryBoard>();
+        ASSERT_NE(board, nullptr);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        engine.reset();
+    }
+
+    void Frames(int n) { host->Run(Time::FrameCount() + static_cast<uint64_t>(n)); }
+
+    // Where a node's centre is on the X screen: canvas units, through the letterbox into the
+    // window, plus the window's place on the screen.
+    SDL_Point ScreenPointOf(const std::string& path)
+    {
+        GameObject* node = engine->GetScene().Find(path);
+        EXPECT_NE(node, nullptr) << path;
+        Vector2 canvas{0, 0};
+        for (GameObject* n = node; n && n->GetParent(); n = n->GetParent())
+            canvas = canvas + n->GetAnchoredPosition();
+        const Vector2 output = host->GetRenderer().GetLetterbox().ScreenToOutput({360 + canvas.x, 640 + canvas.y});
+        SDL_Window* window = host->GetSdlWindow();
+        int wx = 0, wy = 0, ww = 0, wh = 0, ow = 0, oh = 0;
+        SDL_GetWindowPosition(window, &wx, &wy);
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GetRendererOutputSize(host->GetRenderer().Sdl(), &ow, &oh);
+        const float toPoints = ow > 0 ? static_cast<float>(ww) / static_cast<float>(ow) : 1.0f;
+        return {wx + static_cast<int>(output.x * toPoints), wy + static_cast<int>(output.y * toPoints)};
+    }
+
+    // A left click at `path` sent to the X server, the way a mouse sends it; frames run between
+    // the pointer's move, the press and the release so each arrives in its own frame.
+    void ClickAt(const std::string& path)
+    {
+        const SDL_Point p = ScreenPointOf(path);
+        const XLib& x = XLib::Get();
+        ASSERT_TRUE(x.CanInject()) << "libXtst cannot be loaded";
+        void* display = x.open(TestDisplay::Get().Name().c_str());
+        ASSERT_NE(display, nullptr);
+        x.motion(display, -1, p.x, p.y, 0);
+        x.sync(display, 0);
+        Frames(3);
+        x.button(display, 1, 1, 0);
+        x.sync(display, 0);
+        Frames(3);
+        x.button(display, 1, 0, 0);
+        x.sync(display, 0);
+        Frames(3);
+        x.close(display);
+    }
+
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<WindowHost> host;
+    GalleryBoard* board = nullptr;
+};
+
+TEST_F(GalleryWindow, AClickOnAButtonRunsItsActionThroughTheWindowsEventPath)
+{
+    ASSERT_EQ(board->GetClicks(), 0);
+    ClickAt("Canvas/Widgets/Buttons/Play");
+    for (int i = 0; i < 60 && board->GetClicks() == 0; ++i)
+        Frames(1); // a slow server may deliver a frame late
+    EXPECT_EQ(board->GetClicks(), 1);
+    EXPECT_EQ(board->GetStatusText().rfind("Clicks 1 ", 0), 0u) << board->GetStatusText();
+
+    // The disabled button beside it takes the click and does nothing; the toggle flips.
+    ClickAt("Canvas/Widgets/Buttons/Disabled");
+    ClickAt("Canvas/Widgets/Switch/Toggle");
+    for (int i = 0; i < 60 && board->GetToggleChanges() == 0; ++i)
+        Frames(1);
+    EXPECT_EQ(board->GetClicks(), 1);
+    EXPECT_EQ(board->GetToggleChanges(), 1);
+    EXPECT_FALSE(board->GetLastToggle());
+}
+
+TEST(GalleryWindowLaunch, TheGameOpensTheGalleryInAWindowAndCapturesItsFrames)
+{
+    BB_NEED_DISPLAY();
+    ScratchDir dir;
+    const std::string shot = dir / "window.png";
+    const std::string command = std::string(BB_BOUNCEBACK_EXE) + " --scene Gallery --frames 30 --screenshot 30:" + shot +
+                                " --data-dir " + dir.Path() + " 2>&1";
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, pipe))
+        out.append(buf, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("WindowHost: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("no display"), std::string::npos) << out;
+    // The capture is the game view, 720 x 1280, whatever the window's size.
+    std::ifstream png(shot, std::ios::binary);
+    unsigned char header[24] = {};
+    ASSERT_TRUE(png.read(reinterpret_cast<char*>(header), sizeof header)) << "no picture at " << shot;
+    const auto be32 = [&](int at) {
+        return (uint32_t{header[at]} << 24) | (uint32_t{header[at + 1]} << 16) | (uint32_t{header[at + 2]} << 8) |
+               header[at + 3];
+    };
+    EXPECT_EQ(be32(16), 720u);
+    EXPECT_EQ(be32(20), 1280u);
+}
+
+} // namespace
 
 } // namespace bb::test
