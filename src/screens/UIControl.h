@@ -34,9 +34,12 @@ namespace bb {
 // once the pop-up has destroyed itself at the end of its close, so a second request while one is
 // open is ignored. It also holds the current top dialog for the dialog framework.
 //
-// Screens and pop-ups whose own classes are not in the game yet are held as the dialog bases;
-// a screen missing from the scene or a pop-up template missing from the resources is logged and
-// skipped. Every other part reaches the controller through UIControl::gUIControl.
+// Each field is a handle of the dialog's own class (screens whose classes are not in the game yet
+// are held as the dialog bases); opening goes through one generic step, OpenOnce<T>, so a new
+// pop-up needs only its field, its template name and its Show operation. A screen missing from
+// the scene, a pop-up template missing from the resources, or a template without the expected
+// class is logged and skipped, never a crash. Every other part reaches the controller through
+// UIControl::gUIControl.
 class UIControl : public Component, public TopDialogHolder {
     BB_COMPONENT(UIControl)
 public:
