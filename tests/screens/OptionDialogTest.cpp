@@ -186,6 +186,14 @@ TEST_F(OptionDialogTest, WithoutADeviceTheQuitDialogStillAsksAndExitDoesNothingM
     EXPECT_EQ(phone.sentToBack, 0);
 }
 
+TEST_F(OptionDialogTest, AQuitRequestWithNowhereToShowTheDialogSendsTheGameToTheBackground)
+{
+    // The ad manager was never given the canvas: there is no dialog to ask with.
+    InstallPhone();
+    AdSdk::Instance()->ShowQuit();
+    EXPECT_EQ(phone.sentToBack, 1);
+}
+
 TEST_F(OptionDialogTest, TheBackKeyInAGameOpensOnePauseDialogAndTheNextPressResumes)
 {
     InstallPhone();
