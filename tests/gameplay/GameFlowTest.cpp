@@ -1,0 +1,446 @@
+// One game from its start to its end on the real game screen: opening sets, lost balls, the
+// back key, continues, a target reached during play, giving up and the best score.
+#include "gameplay/GameFixture.h"
+
+#include "gameplay/Speaker.h"
+#include "engine/AudioSystem.h"
+#include "engine/TestCaseName.h"
+#include "engine/Text.h"
+#include "engine/Time.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace bb::test {
+namespace {
+
+using GameFlow = GameFixture;
+
+// Runs of equal rank in release order: {count, rank} pairs.
+std::vector<std::pair<int, int>> RankRuns(const std::vector<Ref<Ball>>& balls)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (const Ref<Ball>& ball : balls) {
+        const int rank = ball ? ball->mRank : -1;
+        if (!runs.empty() && runs.back().second == rank)
+            runs.back().first += 1;
+        else
+            runs.emplace_back(1, rank);
+    }
+    return runs;
+}
+
+struct OpeningCase {
+    int startGameWith;
+    std::vector<std::pair<int, int>> released; // (count, rank) in order
+};
+
+const OpeningCase kOpenings[] = {
+    {-1, {{50, 1}}},
+    {0, {{50, 1}}},
+    {1, {{25, 1}, {25, 2}}},
+    {2, {{20, 1}, {20, 2}, {10, 3}}},
+    {3, {{15, 2}, {25, 3}, {5, 4}}},
+    {4, {{20, 3}, {20, 4}}},
+    {5, {{15, 3}, {20, 4}, {5, 5}}},
+    {6, {{15, 3}, {15, 4}, {15, 5}}},
+    {7, {{20, 4}, {25, 5}}},
+    {8, {{25, 4}, {25, 5}}},
+    {9, {{10, 4}, {25, 5}, {5, 6}}},
+    {10, {{25, 5}, {15, 6}}},
+    {11, {{25, 5}, {15, 6}}},
+    {40, {{25, 5}, {15, 6}}},
+};
+
+class OpeningSets : public GameFixture, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OpeningSets, TheChosenSetIsReleasedInOrderAndOutOfRangeValuesAreClamped)
+{
+    const OpeningCase& c = GetParam();
+    Targets().SetStartGameWith(c.startGameWith);
+    ASSERT_NE(Boot(), nullptr);
+    EXPECT_EQ(RankRuns(game->mPoolBalls), c.released);
+    for (const Ref<Ball>& ball : game->mPoolBalls) {
+        ASSERT_TRUE(ball);
+        EXPECT_FALSE(ball->isDouble);
+        EXPECT_FALSE(ball->isCopy);
+        EXPECT_EQ(ball->GetGameObject()->GetLayer(), LayerManager::Instance()->LayerBall);
+    }
+    EXPECT_TRUE(game->mFlyBalls.empty());
+    EXPECT_TRUE(game->mDeadBalls.empty());
+    // The released balls fall into the funnel and reach the lane.
+    Frames(120);
+    EXPECT_FALSE(game->mBalls.empty());
+    EXPECT_EQ(RankRuns(game->mPoolBalls), c.released) << "balls in play keep their release order";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, OpeningSets, ::testing::ValuesIn(kOpenings),
+                         [](const ::testing::TestParamInfo<OpeningCase>& i) {
+                             return CaseName(i.index, fmt::format("start with {}", i.param.startGameWith));
+                         });
+
+TEST_F(GameFlow, AGameStartsReadyAndOnlyTheTouchOnTheGuideStartsShooting)
+{
+    ASSERT_NE(Boot(), nullptr);
+    EXPECT_TRUE(game->mDragGuide->ActiveSelf());
+    EXPECT_FALSE(game->gameGiveUp);
+    EXPECT_FALSE(game->gamePause);
+    EXPECT_EQ(game->mScore, 0);
+    EXPECT_FLOAT_EQ(game->GetJumpBoardScale(), 1.0f);
+    EXPECT_FLOAT_EQ(game->mJumpBoard->GetWorldPosition().x, 0.0f);
+    // The strategy is fresh: the worked example right after a reset.
+    EXPECT_FLOAT_EQ(Tables().delay, 1.5f);
+    for (const ShootStrategy& shoot : Tables().shootStrategy)
+        EXPECT_EQ(shoot.centerWeight, 85);
+
+    // The lane fills, nothing is shot.
+    WaitFullLane();
+    Frames(120);
+    EXPECT_EQ(game->mShootTimes, 0);
+    EXPECT_FALSE(game->IsShootingStarted());
+    EXPECT_TRUE(game->mFlyBalls.empty());
+
+    TapGuide();
+    EXPECT_FALSE(game->mDragGuide->ActiveSelf());
+    EXPECT_TRUE(game->IsShootingStarted());
+    FramesUntil([&] { return game->mShootTimes > 0; }, 120);
+    EXPECT_GT(game->mShootTimes, 0);
+    // The first queue of a game is drawn after two steps: the reset's and the first request's.
+    EXPECT_NEAR(Tables().delay, 1.4f, 1e-5);
+}
+
+TEST_F(GameFlow, ReadyToPalyWhileAPopupIsOpenLeavesTheGuideAndFiresNothing)
+{
+    ASSERT_NE(Boot(), nullptr);
+    WaitFullLane();
+    game->GamePause();
+    Frames(30);
+    ASSERT_EQ(Open("UIPause"), 1);
+    EXPECT_TRUE(game->gamePause);
+    game->ReadyToPaly();
+    Frames(120);
+    EXPECT_TRUE(game->mDragGuide->ActiveSelf());
+    EXPECT_FALSE(game->IsShootingStarted());
+    EXPECT_EQ(game->mShootTimes, 0);
+
+    control->uiPause->ContinueGame();
+    FramesUntil([&] { return Open("UIPause") == 0; }, 120);
+    ASSERT_FALSE(game->gamePause);
+    TapGuide();
+    EXPECT_TRUE(game->IsShootingStarted());
+}
+
+TEST_F(GameFlow, APauseFreezesOnlyTheFlyingBallsAndRestoresTheirExactVelocity)
+{
+    ASSERT_NE(Boot(), nullptr);
+    WaitFullLane();
+    Ball* flying = Spawn({1.0f, 2.0f, 0}, {0.75f, 1.25f});
+    Frames(3);
+    const Vector2 before = flying->GetBodyVelocity();
+    ASSERT_GT(before.y, 0.0f);
+
+    game->GamePause();
+    Frames(1);
+    ASSERT_TRUE(game->gamePause);
+    const Vector3 frozenAt = flying->GetGameObject()->GetWorldPosition();
+    EXPECT_EQ(flying->GetBodyVelocity(), (Vector2{0, 0}));
+    // A ball shot by hand while paused is refused.
+    const Ball* front = game->mBalls.front().Get();
+    game->ShootBall(UIGame::GetVelocity(45, 3));
+    EXPECT_EQ(game->mShootTimes, 0);
+    EXPECT_EQ(game->mBalls.front().Get(), front);
+    Frames(90);
+    const Vector3 still = flying->GetGameObject()->GetWorldPosition();
+    EXPECT_NEAR(still.x, frozenAt.x, 1e-5);
+    EXPECT_NEAR(still.y, frozenAt.y, 1e-5);
+
+    control->uiPause->ContinueGame();
+    FramesUntil([&] { return !game->gamePause; }, 120);
+    ASSERT_FALSE(game->gamePause);
+    // The ball goes on with the velocity it had.
+    const Vector2 after = flying->GetBodyVelocity();
+    EXPECT_FLOAT_EQ(after.x, before.x);
+    EXPECT_NEAR(after.y, before.y, 2.0f / 60.0f + 1e-5) << "at most one step of gravity since";
+    ASSERT_NE(flying->GetBody(), nullptr);
+    EXPECT_FLOAT_EQ(flying->GetBody()->GetGravityScale(), -1.0f);
+}
+
+TEST_F(GameFlow, TheFiftyFirstLostBallDestroysTheOldestAndTheGameGoesOn)
+{
+    ASSERT_NE(Boot(), nullptr);
+    const Vector3 deadZone = Node("Field/DeadZone")->GetWorldPosition();
+    std::vector<Ball*> lost;
+    for (int i = 0; i < 51; ++i) {
+        lost.push_back(Spawn({deadZone.x - 3.0f + 0.1f * static_cast<float>(i), deadZone.y + 0.45f, 0}, {0, -2}, 1));
+        FramesUntil([&] { return game->mDeadBalls.size() == std::min<size_t>(static_cast<size_t>(i) + 1, 50u) &&
+                                 Contains(game->mDeadBalls, lost.back()); },
+                    30);
+        ASSERT_TRUE(Contains(game->mDeadBalls, lost.back())) << "ball " << i << " was not lost";
+        EXPECT_FALSE(Contains(game->mPoolBalls, lost.back()));
+        EXPECT_FALSE(Contains(game->mFlyBalls, lost.back()));
+        EXPECT_EQ(lost.back()->GetGameObject()->GetLayer(), LayerManager::Instance()->LayerBall);
+        EXPECT_FALSE(lost.back()->mTrail->IsEnabled());
+        if (i == 49) {
+            const Ref<Ball> first(lost.front());
+            EXPECT_TRUE(first) << "fifty lost balls all stay";
+        }
+    }
+    Frames(1);
+    EXPECT_EQ(game->mDeadBalls.size(), 50u);
+    const Ref<Ball> oldest(lost.front());
+    EXPECT_TRUE(oldest.IsEmpty()) << "the 51st lost ball destroys the first one";
+    EXPECT_EQ(game->mDeadBalls.front().Get(), lost[1]);
+    EXPECT_EQ(game->mDeadBalls.back().Get(), lost[50]);
+
+    // A ball already lost is not lost twice.
+    game->CheckBallDead(lost[50]);
+    EXPECT_EQ(game->mDeadBalls.size(), 50u);
+    EXPECT_EQ(game->mDeadBalls.back().Get(), lost[50]);
+    // The opening balls are still in play: no game over.
+    EXPECT_EQ(game->mPoolBalls.size(), 50u);
+    Frames(90);
+    EXPECT_EQ(game->GetLastGameOverFrame(), 0u);
+    EXPECT_FALSE(game->IsGameOverPending());
+}
+
+TEST_F(GameFlow, TheBackKeyOpensOnePausePopupAndLeavesTheKeyToAnOpenPopup)
+{
+    ASSERT_NE(Boot(), nullptr);
+    InstallPhone();
+    TapGuide();
+    PressBack();
+    Frames(30);
+    ASSERT_EQ(Open("UIPause"), 1);
+    EXPECT_TRUE(game->gamePause);
+    // Asking again while it is open changes nothing.
+    game->GamePause();
+    Frames(2);
+    EXPECT_EQ(Open("UIPause"), 1);
+    // The key now goes to the pause pop-up, which closes and lets the game go on.
+    PressBack();
+    Frames(40);
+    EXPECT_EQ(Open("UIPause"), 0);
+    EXPECT_FALSE(game->gamePause);
+
+    // Another pop-up over the game takes the key: no pause pop-up opens under it.
+    control->ShowGuide();
+    Frames(30);
+    ASSERT_EQ(Open("UITipGuide"), 1);
+    ASSERT_TRUE(game->gamePause);
+    PressBack();
+    EXPECT_EQ(Open("UIPause"), 0);
+    Frames(40);
+    EXPECT_EQ(Open("UIPause"), 0);
+}
+
+TEST_F(GameFlow, TheLastLostBallEndsTheGameOneSecondLaterWithTheContinueOffer)
+{
+    Online(kShortPause, kDrain);
+    ASSERT_NE(Boot(), nullptr);
+    game->mJumpBoard->SetWorldPosition({1.5f, game->mJumpBoard->GetWorldPosition().y, 0});
+    TapGuide();
+    const int frames = FramesUntil([&] { return game->mPoolBalls.empty(); }, 6000);
+    ASSERT_LT(frames, 6000);
+    const uint64_t lastLost = Time::FrameCount();
+    EXPECT_EQ(game->mDeadBalls.size(), 50u);
+    EXPECT_TRUE(game->IsGameOverPending());
+    AudioSystem::Ensure().ClearPlays();
+
+    FramesUntil([&] { return Open("UIContinue") == 1; }, 120);
+    ASSERT_EQ(Open("UIContinue"), 1);
+    EXPECT_NEAR(static_cast<double>(Time::FrameCount() - lastLost), 60.0, 1.0);
+    EXPECT_EQ(AudioSystem::Ensure().CountPlays("Sound/gameover.ogg"), 1);
+    EXPECT_TRUE(control->uiContinue->mFreeVideoBtn->ActiveSelf()) << "the free continue is offered";
+    EXPECT_EQ(Open("UITipChallengeFinish"), 0);
+    // The board goes back to the middle.
+    EXPECT_FLOAT_EQ(game->mJumpBoard->GetWorldPosition().x, 0.0f);
+    EXPECT_TRUE(game->gamePause);
+}
+
+TEST_F(GameFlow, TwoPaidContinuesCostSixtyCoinsAndBringFortyRankOneBalls)
+{
+    Online(kShortPause, kDrain);
+    ASSERT_NE(Boot(), nullptr);
+    SetCoins(100);
+    TapGuide();
+    int released = 0;
+    int shots = 0;
+    for (int round = 1; round <= 2; ++round) {
+        PlayUntilGameOver();
+        FramesUntil([&] { return Open("UIContinue") == 1; }, 60);
+        ASSERT_EQ(Open("UIContinue"), 1) << "round " << round;
+        EXPECT_TRUE(control->uiContinue->mFreeVideoBtn->ActiveSelf()) << "paying keeps the free continue";
+        EXPECT_GT(game->mShootTimes, shots) << "the shot counter runs through continues";
+        shots = game->mShootTimes;
+        control->uiContinue->Continue();
+        FramesUntil([&] { return !game->mPoolBalls.empty(); }, 120);
+        ASSERT_EQ(game->mPoolBalls.size(), 20u);
+        released += 20;
+        for (const Ref<Ball>& ball : game->mPoolBalls)
+            EXPECT_EQ(ball->mRank, 1);
+        EXPECT_EQ(Coins(), 100 - 30 * round);
+        EXPECT_EQ(game->mCoinsTxt->GetText(), std::to_string(100 - 30 * round));
+        EXPECT_FALSE(game->gamePause);
+    }
+    EXPECT_EQ(released, 40);
+    EXPECT_EQ(Coins(), 40);
+    // The new balls are fired without waiting for a full lane again, and are drained too.
+    PlayUntilGameOver();
+    EXPECT_EQ(game->mDeadBalls.size(), 50u) << "90 balls lost, the 50 latest lie in the dead zone";
+    EXPECT_EQ(game->mScore, 0);
+}
+
+TEST_F(GameFlow, TheFreeContinueIsOfferedOncePerGame)
+{
+    Online(kShortPause, kDrain);
+    ASSERT_NE(Boot(), nullptr);
+    TapGuide();
+    PlayUntilGameOver();
+    ASSERT_EQ(Open("UIContinue"), 1);
+    ASSERT_TRUE(control->uiContinue->mFreeVideoBtn->ActiveSelf());
+    EXPECT_TRUE(game->mCanWatchVideoToContinue);
+    // The rewarded video for the continue has been watched.
+    MessageBus::Broadcast("GAME_CONTINUE");
+    FramesUntil([&] { return !game->mPoolBalls.empty(); }, 120);
+    ASSERT_EQ(game->mPoolBalls.size(), 20u);
+    EXPECT_FALSE(game->mCanWatchVideoToContinue);
+    EXPECT_EQ(Coins(), 0);
+
+    PlayUntilGameOver();
+    FramesUntil([&] { return Open("UIContinue") == 1; }, 60);
+    ASSERT_EQ(Open("UIContinue"), 1);
+    EXPECT_FALSE(control->uiContinue->mFreeVideoBtn->ActiveSelf()) << "no second free continue";
+
+    // A new game offers it again.
+    control->uiContinue->Retry();
+    FramesUntil([&] { return !game->mPoolBalls.empty() && !game->gamePause; }, 240);
+    EXPECT_TRUE(game->mCanWatchVideoToContinue);
+    EXPECT_EQ(game->mPoolBalls.size(), 50u);
+}
+
+TEST_F(GameFlow, ATargetReachedDuringPlayRaisesTheBadgeOnceAndTheGameEndsInTheChallengeFinishedPopup)
+{
+    Online(kShortPause, kDrain);
+    ASSERT_NE(Boot(), nullptr);
+    ASSERT_EQ(Targets().mCurrentTargetIndex(), 0);
+    Count(0, 99);
+    GameObject* badge = game->mChallengeFinish.Get();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->ActiveSelf());
+    TapGuide();
+
+    // The hundredth bounce.
+    const Vector3 board = game->mJumpBoard->GetWorldPosition();
+    Ball* ball = Spawn({board.x + 0.2f, board.y + 0.6f, 0}, {0, -1.5f});
+    FramesUntil([&] { return Targets().GetDataGameTarget()[0].finished; }, 60);
+    ASSERT_TRUE(Targets().GetDataGameTarget()[0].finished);
+    EXPECT_TRUE(badge->ActiveSelf());
+    EXPECT_TRUE(game->mTargetFinish);
+    EXPECT_EQ(game->mChallengeProgressText->GetText(), "100/100");
+    EXPECT_EQ(Targets().GetStartGameWith(), 1);
+    EXPECT_EQ(Targets().mCurrentTargetIndex(), 0) << "the next target becomes current with the next game";
+
+    // Raised once: a later bounce in the same game does not raise it again.
+    badge->SetActive(false);
+    ball->SetBodyVelocity({0, -1.5f});
+    ball->GetGameObject()->SetWorldPosition({board.x - 0.3f, board.y + 0.6f, 0});
+    Frames(30);
+    EXPECT_FALSE(badge->ActiveSelf());
+    badge->SetActive(true);
+
+    // Play goes on until the last ball is lost.
+    Fly(ball, Node("Field/DeadZone")->GetWorldPosition(), {0, -1});
+    PlayUntilGameOver();
+    FramesUntil([&] { return Open("UITipChallengeFinish") == 1; }, 60);
+    EXPECT_EQ(Open("UITipChallengeFinish"), 1);
+    EXPECT_EQ(Open("UIContinue"), 0);
+    EXPECT_FALSE(badge->ActiveSelf()) << "the pop-up takes over from the badge";
+    EXPECT_TRUE(game->gamePause);
+}
+
+struct GiveUpCase {
+    int oldBest;
+    int expectedBest;
+};
+
+class GiveUp : public GameFixture, public ::testing::WithParamInterface<GiveUpCase> {};
+
+TEST_P(GiveUp, EmptiesTheListsHidesTheToolsAndKeepsTheLargerBestScore)
+{
+    DataUser::Instance()->SetBestScore(GetParam().oldBest);
+    ASSERT_NE(Boot(), nullptr);
+    TapGuide();
+    WaitFullLane();
+    // 25 points: a double rank-10 ball and a rank-5 ball reach the collector.
+    const Vector3 collector = Node("Field/Collector")->GetWorldPosition();
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 10, true);
+    Spawn({collector.x - 0.3f, collector.y + 0.6f, 0}, {0, -1}, 5);
+    FramesUntil([&] { return game->mScore == 25; }, 60);
+    ASSERT_EQ(game->mScore, 25);
+    Count(0, 7);
+    BallTool* tool = game->mTools.front().Get();
+    tool->Show({20, -20, 0});
+    Frames(2);
+    ASSERT_TRUE(tool->GetGameObject()->ActiveSelf());
+    std::vector<Ref<Ball>> everyBall = game->mPoolBalls;
+    everyBall.insert(everyBall.end(), game->mDeadBalls.begin(), game->mDeadBalls.end());
+    const Ref<Ball> held(game->mBallFilter->GetBall());
+    ASSERT_TRUE(held) << "with the lane full the filter holds a ball";
+
+    game->GameGiveUp();
+    EXPECT_TRUE(game->gameGiveUp);
+    EXPECT_TRUE(game->mPoolBalls.empty());
+    EXPECT_TRUE(game->mFlyBalls.empty());
+    EXPECT_TRUE(game->mDeadBalls.empty());
+    EXPECT_TRUE(game->mBalls.empty());
+    EXPECT_EQ(game->mShootTimes, 0);
+    for (const Ref<BallTool>& t : game->mTools)
+        EXPECT_FALSE(t->GetGameObject()->ActiveSelf());
+    EXPECT_EQ(BestScore(), GetParam().expectedBest);
+    // The ladder was stored with the game's progress.
+    const std::string stored = PreferenceStore::Shared().Get(DataGameTarget::dataGameTargetName);
+    EXPECT_EQ(nlohmann::json::parse(stored)[0]["currentAmount"], 7);
+
+    Frames(1);
+    for (const Ref<Ball>& ball : everyBall)
+        EXPECT_TRUE(ball.IsEmpty()) << "every ball of the game is destroyed";
+    EXPECT_TRUE(held.IsEmpty());
+    EXPECT_EQ(game->mBallFilter->GetBall(), nullptr) << "the filter's ball reads as empty";
+    // The routines have ended: nothing is supplied, shot or shown any more.
+    Frames(180);
+    EXPECT_TRUE(game->mBalls.empty());
+    EXPECT_EQ(game->mShootTimes, 0);
+    EXPECT_FALSE(game->ToolIsShow());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GiveUp, ::testing::Values(GiveUpCase{10, 25}, GiveUpCase{40, 40}),
+                         [](const ::testing::TestParamInfo<GiveUpCase>& i) {
+                             return CaseName(i.index, fmt::format("old best {}", i.param.oldBest));
+                         });
+
+TEST_F(GameFlow, ANewBestScoreShowsFromTheNextGameOn)
+{
+    DataUser::Instance()->SetBestScore(3);
+    ASSERT_NE(Boot(), nullptr);
+    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 3");
+    const Vector3 collector = Node("Field/Collector")->GetWorldPosition();
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 9);
+    FramesUntil([&] { return game->mScore == 9; }, 60);
+    ASSERT_EQ(game->mScore, 9);
+    EXPECT_EQ(game->mScoreTxt->GetText(), "9");
+    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 3");
+
+    game->GameRetry();
+    EXPECT_EQ(BestScore(), 9);
+    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 9");
+    EXPECT_EQ(game->mScoreTxt->GetText(), "0");
+    EXPECT_EQ(game->mScore, 0);
+    EXPECT_FALSE(game->gameGiveUp);
+    EXPECT_EQ(game->mPoolBalls.size(), 50u);
+    // The new game runs its own routines: the lane fills again.
+    WaitFullLane();
+}
+
+} // namespace
+} // namespace bb::test
