@@ -370,7 +370,6 @@ TEST_P(GiveUp, EmptiesTheListsHidesTheToolsAndKeepsTheLargerBestScore)
 {
     DataUser::Instance()->SetBestScore(GetParam().oldBest);
     ASSERT_NE(Boot(), nullptr);
-    TapGuide();
     WaitFullLane();
     // 25 points: a double rank-10 ball and a rank-5 ball reach the collector.
     const Vector3 collector = Node("Field/Collector")->GetWorldPosition();
@@ -385,6 +384,7 @@ TEST_P(GiveUp, EmptiesTheListsHidesTheToolsAndKeepsTheLargerBestScore)
     ASSERT_TRUE(tool->GetGameObject()->ActiveSelf());
     std::vector<Ref<Ball>> everyBall = game->mPoolBalls;
     everyBall.insert(everyBall.end(), game->mDeadBalls.begin(), game->mDeadBalls.end());
+    FramesUntil([&] { return game->mBallFilter->GetBall() != nullptr; }, 120);
     const Ref<Ball> held(game->mBallFilter->GetBall());
     ASSERT_TRUE(held) << "with the lane full the filter holds a ball";
 
