@@ -387,6 +387,7 @@ TEST_P(GiveUp, EmptiesTheListsHidesTheToolsAndKeepsTheLargerBestScore)
     FramesUntil([&] { return game->mBallFilter->GetBall() != nullptr; }, 120);
     const Ref<Ball> held(game->mBallFilter->GetBall());
     ASSERT_TRUE(held) << "with the lane full the filter holds a ball";
+    TapGuide(); // the shooting routine now waits its half second before the first volley
 
     game->GameGiveUp();
     EXPECT_TRUE(game->gameGiveUp);
