@@ -1,0 +1,309 @@
+// The player's board on the real game screen: its width, the bounce of a flying ball off it
+// with real physics, the side targets, the drag, and the surfaces that take away upward speed.
+#include "gameplay/GameFixture.h"
+
+#include "gameplay/BallBounce.h"
+#include "gameplay/WidgetPool.h"
+#include "engine/AudioSystem.h"
+#include "engine/BoxCollider2D.h"
+#include "engine/ParticleSystem.h"
+#include "engine/PhysicsMaterial2D.h"
+#include "engine/TestCaseName.h"
+#include "engine/Text.h"
+
+#include <fmt/format.h>
+
+namespace bb::test {
+namespace {
+
+using BoardBounce = GameFixture;
+
+struct WidthCase {
+    int ballsInPlay;
+    float width; // the scale the board settles at
+};
+
+class BoardWidth : public GameFixture, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(BoardWidth, SettlesAtTheNumberOfBallsInPlayOverTwentyBetweenFourTenthsAndOne)
+{
+    ASSERT_NE(Boot(), nullptr);
+    game->GameGiveUp();
+    game->ReleaseBalls(GetParam().ballsInPlay, 1);
+    ASSERT_EQ(game->mPoolBalls.size(), static_cast<size_t>(GetParam().ballsInPlay));
+    Frames(60);
+    EXPECT_NEAR(game->GetJumpBoardScale(), GetParam().width, 1e-4);
+    GameObject* image = game->GetJumpBoardImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_NEAR(image->GetSizeDelta().x, 200.0f * GetParam().width, 0.02f);
+    EXPECT_FLOAT_EQ(image->GetSizeDelta().y, 77.0f);
+    EXPECT_NEAR(game->GetJumpBoardCollider()->GetLocalScale().x, GetParam().width, 1e-4);
+    EXPECT_FLOAT_EQ(game->GetJumpBoardCollider()->GetLocalScale().y, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardWidth,
+                         ::testing::Values(WidthCase{25, 1}, WidthCase{20, 1}, WidthCase{15, 0.75f},
+                                           WidthCase{10, 0.5f}, WidthCase{8, 0.4f}, WidthCase{3, 0.4f}),
+                         [](const ::testing::TestParamInfo<WidthCase>& i) {
+                             return CaseName(i.index, fmt::format("{} balls", i.param.ballsInPlay));
+                         });
+
+TEST_F(BoardBounce, EachWidthUpdateGoesAThirdOfTheWayAndWithNoBallInPlayTheWidthStays)
+{
+    ASSERT_NE(Boot(), nullptr);
+    game->GameGiveUp();
+    game->ReleaseBalls(8, 1);
+    game->SetJumpBoardScale(1);
+    game->UpdateMoveTouchScale();
+    EXPECT_NEAR(game->GetJumpBoardScale(), 0.8f, 1e-5);
+    game->UpdateMoveTouchScale();
+    EXPECT_NEAR(game->GetJumpBoardScale(), 0.66667f, 1e-4);
+    EXPECT_NEAR(game->GetJumpBoardImage()->GetSizeDelta().x, 133.333f, 0.01f);
+
+    // Every frame glides on; without balls in play the board keeps its last width.
+    Frames(3);
+    const float glided = game->GetJumpBoardScale();
+    EXPECT_LT(glided, 0.5f);
+    game->GameGiveUp();
+    Frames(30);
+    EXPECT_FLOAT_EQ(game->GetJumpBoardScale(), glided);
+    // A new game starts at full width.
+    game->StartGame();
+    EXPECT_FLOAT_EQ(game->GetJumpBoardScale(), 1.0f);
+}
+
+struct BounceCase {
+    float vx;       // sideways speed when the ball meets the board
+    float expected; // sideways speed it leaves with
+};
+
+class BoardBounceSpeed : public GameFixture, public ::testing::WithParamInterface<BounceCase> {};
+
+TEST_P(BoardBounceSpeed, TheSidewaysSpeedIsMultipliedByTwoAndAHalfUpToThreeAndTheBallGoesBackUp)
+{
+    const BounceCase& c = GetParam();
+    ASSERT_NE(Boot(), nullptr);
+    AudioSystem::Ensure().ClearPlays();
+    const Vector3 board = game->mJumpBoard->GetWorldPosition();
+    Ball* ball = Spawn({board.x + 0.3f - c.vx * 0.1f, board.y + 0.5f, 0}, {c.vx, -1.5f}, 2);
+    Vector2 before{};
+    const int frames = FramesUntil(
+        [&] {
+            const Vector2 v = ball->GetBodyVelocity();
+            if (v.y < 0)
+                before = v;
+            return v.y > 0;
+        },
+        60);
+    ASSERT_LT(frames, 60) << "the ball did not bounce";
+    const Vector2 after = ball->GetBodyVelocity();
+    EXPECT_FLOAT_EQ(before.x, c.vx) << "nothing slowed the ball sideways on its way down";
+    EXPECT_NEAR(after.x, c.expected, 1e-5);
+    EXPECT_GT(after.y, 1.0f);
+    EXPECT_EQ(AudioSystem::Ensure().CountPlays("Sound/jump.wav"), 1);
+    EXPECT_EQ(Targets().GetDataGameTarget()[0].currentAmount, 1);
+    EXPECT_EQ(game->mChallengeProgressText->GetText(), "1/100");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardBounceSpeed,
+                         ::testing::Values(BounceCase{0.5f, 1.25f}, BounceCase{2, 3}, BounceCase{-1.5f, -3},
+                                           BounceCase{-0.8f, -2}, BounceCase{0, 0}, BounceCase{1.2f, 3}),
+                         [](const ::testing::TestParamInfo<BounceCase>& i) {
+                             return CaseName(i.index, fmt::format("vx {}", i.param.vx));
+                         });
+
+struct SideCase {
+    int current; // the current target
+    float dx;    // where the ball meets the board, from its centre line
+    int counted; // events counted for the current target
+};
+
+class BoardSideTargets : public GameFixture, public ::testing::WithParamInterface<SideCase> {};
+
+TEST_P(BoardSideTargets, ABounceCountsForTheBounceTargetsAndForTheSideItLandsOn)
+{
+    const SideCase& c = GetParam();
+    FinishTargetsBefore(c.current);
+    ASSERT_NE(Boot(), nullptr);
+    ASSERT_EQ(Targets().mCurrentTargetIndex(), c.current);
+    const Vector3 board = game->mJumpBoard->GetWorldPosition();
+    Ball* ball = Spawn({board.x + c.dx, board.y + 0.5f, 0}, {0, -1.5f});
+    FramesUntil([&] { return ball->GetBodyVelocity().y > 0; }, 60);
+    ASSERT_GT(ball->GetBodyVelocity().y, 0.0f);
+    const DataGameTargetSave& target = Targets().GetDataGameTarget()[static_cast<size_t>(c.current)];
+    EXPECT_EQ(target.currentAmount, c.counted);
+    EXPECT_EQ(game->mChallengeProgressText->GetText(), fmt::format("{}/{}", c.counted, target.targetAmount));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardSideTargets,
+                         ::testing::Values(SideCase{0, 0, 1}, SideCase{3, 0.5f, 1}, SideCase{7, -0.5f, 1},
+                                           SideCase{2, 0.5f, 1}, SideCase{2, -0.5f, 0}, SideCase{2, 0, 0},
+                                           SideCase{5, -0.5f, 1}, SideCase{5, 0.5f, 0}, SideCase{5, 0, 0}),
+                         [](const ::testing::TestParamInfo<SideCase>& i) {
+                             return CaseName(i.index, fmt::format("target {} at {}", i.param.current, i.param.dx));
+                         });
+
+TEST_F(BoardBounce, ABounceShowsAWhiteHitEffectWhereTheBallIs)
+{
+    ASSERT_NE(Boot(), nullptr);
+    WidgetPool* pool = WidgetPool::Existing();
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->hitEffects.size(), 10u);
+    const Vector3 board = game->mJumpBoard->GetWorldPosition();
+    Ball* ball = Spawn({board.x - 0.4f, board.y + 0.5f, 0}, {0, -1.5f}, 6); // an orange trail
+    FramesUntil([&] { return ball->GetBodyVelocity().y > 0; }, 60);
+    ASSERT_EQ(pool->hitEffects.size(), 9u);
+    GameObject* effect = nullptr;
+    for (GameObject* child : pool->GetGameObject()->GetChildren())
+        if (child->ActiveSelf())
+            effect = child;
+    ASSERT_NE(effect, nullptr);
+    const Vector3 at = effect->GetWorldPosition();
+    const Vector3 ballAt = ball->GetGameObject()->GetWorldPosition();
+    EXPECT_NEAR(at.x, ballAt.x, 0.05f);
+    EXPECT_NEAR(at.y, ballAt.y, 0.1f);
+    const auto particles = effect->GetComponentsInChildren<ParticleSystem>(GameObject::Inactive::Include);
+    ASSERT_FALSE(particles.empty());
+    for (const ParticleSystem* p : particles)
+        EXPECT_EQ(p->startColor, (Color{1, 1, 1, 1}));
+    // Eleven balls meeting the board together take the ten pooled effects and one more.
+    for (int i = 0; i < 11; ++i)
+        Spawn({board.x - 0.85f + 0.17f * static_cast<float>(i), board.y + 0.5f, 0}, {0, -1.5f});
+    Frames(30);
+    EXPECT_EQ(pool->GetCreatedCount(), 12);
+    Frames(4 * 60);
+    EXPECT_GE(pool->hitEffects.size(), 11u) << "every effect is pooled again 4 s after its bounce";
+}
+
+// A drag with the mouse, or with the first touch on a phone.
+class BoardDrag : public GameFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void Press(Vector2 p)
+    {
+        engine.GetInput().QueuePointerMove(p);
+        engine.GetInput().QueuePointerButton(0, true, p);
+        engine.Frame();
+    }
+    void MoveTo(Vector2 p)
+    {
+        engine.GetInput().QueuePointerMove(p);
+        engine.Frame();
+    }
+    void Release(Vector2 p)
+    {
+        engine.GetInput().QueuePointerButton(0, false, p);
+        engine.Frame();
+    }
+    float BoardX() const { return game->mJumpBoard->GetWorldPosition().x; }
+};
+
+TEST_P(BoardDrag, TheBoardFollowsTheFingersSidewaysMovementWithinItsBorders)
+{
+    ASSERT_NE(Boot(), nullptr);
+    if (GetParam())
+        InstallPhone();
+    TapGuide();
+    const float y = game->mJumpBoard->GetWorldPosition().y;
+    const float left = game->mJumpBoardLeftBorder->GetWorldPosition().x;
+    const float right = game->mJumpBoardRightBorder->GetWorldPosition().x;
+    ASSERT_LT(left, 0.0f);
+    ASSERT_GT(right, 0.0f);
+
+    Press({360, 900});
+    EXPECT_FLOAT_EQ(BoardX(), 0.0f);
+    MoveTo({410, 900});
+    EXPECT_NEAR(BoardX(), 0.5f, 1e-4);
+    MoveTo({410, 600}); // up and down does nothing
+    EXPECT_NEAR(BoardX(), 0.5f, 1e-4);
+    EXPECT_FLOAT_EQ(game->mJumpBoard->GetWorldPosition().y, y);
+    MoveTo({100, 600});
+    EXPECT_FLOAT_EQ(BoardX(), left);
+    MoveTo({40, 600});
+    EXPECT_FLOAT_EQ(BoardX(), left);
+    MoveTo({60, 600}); // back at once, no dead zone
+    EXPECT_NEAR(BoardX(), left + 0.2f, 1e-4);
+    MoveTo({700, 600});
+    EXPECT_FLOAT_EQ(BoardX(), right);
+    Release({700, 600});
+    EXPECT_EQ(game->mBeginTouchPosition, (Vector3{0, 0, 0}));
+    // A new drag starts from where the finger is put down, not from the old one.
+    Press({200, 500});
+    MoveTo({150, 500});
+    EXPECT_NEAR(BoardX(), right - 0.5f, 1e-4);
+    Release({150, 500});
+}
+
+TEST_P(BoardDrag, ADragBegunWhileTheGuideIsShownMovesTheBoardByTheWholeDistanceOnceItIsGone)
+{
+    ASSERT_NE(Boot(), nullptr);
+    if (GetParam())
+        InstallPhone();
+    ASSERT_TRUE(game->mDragGuide->ActiveSelf());
+    Press({360, 1000}); // above the guide
+    MoveTo({400, 1000});
+    MoveTo({440, 1000});
+    EXPECT_FLOAT_EQ(BoardX(), 0.0f);
+    game->ReadyToPaly();
+    MoveTo({460, 1000});
+    EXPECT_NEAR(BoardX(), 1.0f, 1e-4);
+    MoveTo({470, 1000});
+    EXPECT_NEAR(BoardX(), 1.1f, 1e-4);
+    Release({470, 1000});
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, BoardDrag, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Touch" : "Mouse"; });
+
+// A wall of the field that carries the bounce handler, where the test puts it.
+class BounceSurface : public GameFixture {
+protected:
+    GameObject* MakeWall()
+    {
+        GameObject* wall = GameObject::Create("BounceWall", Node("Field"));
+        wall->SetLocalPosition({100, 150, 0}); // world (1, 1.5)
+        auto* box = wall->AddComponent<BoxCollider2D>();
+        box->SetSize({20, 200});
+        box->SetMaterial(PhysicsMaterial2D::Load("Materials/Bouncy")); // no friction
+        wall->AddComponent<BallBounce>();
+        return wall;
+    }
+    // Throws a ball at the wall's left face; the velocity one frame before and right after the
+    // contact (the frame its trail goes out).
+    std::pair<Vector2, Vector2> Hit(Vector2 velocity)
+    {
+        Ball* ball = Spawn({0.45f, 1.5f, 0}, velocity);
+        Vector2 before = ball->GetBodyVelocity();
+        const int frames = FramesUntil(
+            [&] {
+                if (!ball->mTrail->IsEnabled())
+                    return true;
+                before = ball->GetBodyVelocity();
+                return false;
+            },
+            60);
+        EXPECT_LT(frames, 60) << "the ball did not reach the wall";
+        return {before, ball->GetBodyVelocity()};
+    }
+};
+
+TEST_F(BounceSurface, ABallMovingUpLosesItsUpwardSpeedAndKeepsItsSidewaysBounce)
+{
+    ASSERT_NE(Boot(), nullptr);
+    MakeWall();
+    const auto [before, after] = Hit({2.5f, 1.0f});
+    ASSERT_GT(before.y, 0.0f);
+    EXPECT_LT(after.x, 0.0f) << "the wall sent it back";
+    EXPECT_FLOAT_EQ(after.y, 0.0f);
+}
+
+TEST_F(BounceSurface, ABallMovingDownKeepsItsVelocity)
+{
+    ASSERT_NE(Boot(), nullptr);
+    MakeWall();
+    const auto [before, after] = Hit({2.5f, -0.5f});
+    EXPECT_LT(after.x, 0.0f);
+    EXPECT_NEAR(after.y, before.y - 2.0f / 60.0f, 1e-4) << "one step of gravity, nothing else";
+}
+
+} // namespace
+} // namespace bb::test
