@@ -144,6 +144,25 @@ TEST_F(ContinueDialogTest, AContinueVideoThatEndsAfterGoingHomeChangesNothing)
     EXPECT_FALSE(game->IsShow());
 }
 
+// Closing the offer without a choice would leave a game with no balls and nothing to end it:
+// the back key goes home, like the home button.
+TEST_F(ContinueDialogTest, TheBackKeyOnTheOfferGoesHome)
+{
+    InstallPhone();
+    Boot();
+    UIGame* game = Play();
+    game->mScore = 7;
+    ASSERT_NE(GameOver(game), nullptr);
+    PressBack();
+    Frames(kShown);
+    EXPECT_TRUE(control->uiContinue.IsEmpty());
+    EXPECT_TRUE(control->uiHome->IsShow());
+    EXPECT_FALSE(game->IsShow());
+    EXPECT_TRUE(game->gameGiveUp);
+    EXPECT_EQ(DataUser::Instance()->GetDataUser().bestScore, 7);
+    EXPECT_EQ(Open("UIQuitWindow"), 0);
+}
+
 TEST_F(ContinueDialogTest, AChoiceMadeWhileTheOfferClosesIsIgnored)
 {
     Boot();
