@@ -4,6 +4,7 @@
 #include "engine/FieldBinder.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Rigidbody2D.h"
 
 #include <algorithm>
 
@@ -25,14 +26,40 @@ void BallsPool::AddOneBall(Ball* ball)
     if (!ball)
         return;
     mBalls.emplace_back(ball);
-    const int n = static_cast<int>(mBalls.size());
-    GameObject* node = ball->GetGameObject();
+    Park(*ball, static_cast<int>(mBalls.size()));
+}
+
+void BallsPool::Park(Ball& ball, int n)
+{
+    GameObject* node = ball.GetGameObject();
     node->SetParent(Anchor(), GameObject::KeepWorld::No);
     node->SetLocalScale({1, 1, 1});
     node->SetLocalPosition({0, 0, 0});
     node->SetAnchoredPosition({static_cast<float>((n - 1) % kColumns) * kSpacing,
                                static_cast<float>((n - 1) / kColumns) * kSpacing});
-    ball->SetGravityScale(0);
+    ball.SetGravityScale(0);
+}
+
+// Balls parked earlier keep the place they were given, and a ball added later is placed by the
+// new count, so after a partial release the two could share a place; and two releases in one
+// frame from a short reserve would hand out the same places twice. Bodies made on top of each
+// other burst apart and can be thrown through the funnel's walls. So the reserve is filled to
+// `count` first and then laid out afresh, front ball first, one place per ball.
+void BallsPool::Prepare(int count)
+{
+    std::erase_if(mBalls, [](const Ref<Ball>& b) { return b.IsEmpty(); });
+    if (static_cast<int>(mBalls.size()) >= count)
+        return;
+    while (static_cast<int>(mBalls.size()) < count) {
+        Ball* ball = Ball::Creat(Anchor());
+        if (!ball) {
+            Log::Error("BallsPool: cannot create balls; the reserve holds {} of {}", mBalls.size(), count);
+            break;
+        }
+        mBalls.emplace_back(ball);
+    }
+    for (size_t i = 0; i < mBalls.size(); ++i)
+        Park(*mBalls[i].Get(), static_cast<int>(i) + 1);
 }
 
 std::vector<Ref<Ball>> BallsPool::ReleaseBalls(int num, int rank)
@@ -40,22 +67,18 @@ std::vector<Ref<Ball>> BallsPool::ReleaseBalls(int num, int rank)
     std::vector<Ref<Ball>> result;
     if (num <= 0)
         return result;
-    // Balls destroyed with an abandoned game are no longer in the reserve.
-    std::erase_if(mBalls, [](const Ref<Ball>& b) { return b.IsEmpty(); });
-    while (static_cast<int>(mBalls.size()) < num) {
-        Ball* ball = Ball::Creat(Anchor());
-        if (!ball) {
-            Log::Error("BallsPool: cannot create balls; released {} of {}", result.size(), num);
-            break;
-        }
-        AddOneBall(ball);
-    }
+    // Balls destroyed with an abandoned game are no longer in the reserve (Prepare drops them).
+    Prepare(num);
     const int clamped = std::clamp(rank, Ball::kMinRank, Ball::kMaxRank);
     const int count = std::min(num, static_cast<int>(mBalls.size()));
     for (int i = 0; i < count; ++i) {
         Ball* ball = mBalls[static_cast<size_t>(i)].Get();
         ball->SetRank(clamped);
         ball->SetGravityScale(-1);
+        // Released balls drop slowly into the funnel and pile up there: discrete collision (a
+        // ball is made continuous again when it is shot, with a fresh body).
+        if (Rigidbody2D* body = ball->GetBody())
+            body->SetCollisionDetection(CollisionDetectionMode2D::Discrete);
         result.emplace_back(ball);
     }
     mBalls.erase(mBalls.begin(), mBalls.begin() + count);

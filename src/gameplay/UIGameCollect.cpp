@@ -7,6 +7,7 @@
 #include "gameplay/GameRunStats.h"
 #include "gameplay/LayerManager.h"
 #include "engine/GameObject.h"
+#include "engine/Rigidbody2D.h"
 
 #include <algorithm>
 
@@ -32,6 +33,9 @@ void UIGame::CheckBallDead(Ball* ball)
         return;
     ball->GetGameObject()->SetLayer(LayerManager::Instance()->LayerBall);
     ball->CloseTrail();
+    // A lost ball only lies in the dead zone, in a pile with the others: no continuous collision.
+    if (Rigidbody2D* body = ball->GetBody())
+        body->SetCollisionDetection(CollisionDetectionMode2D::Discrete);
     Remove(mPoolBalls, ball);
     Remove(mFlyBalls, ball);
     mDeadBalls.emplace_back(ball);
@@ -79,6 +83,10 @@ Routine UIGame::CollectTheBall(Ref<Ball> ball)
         co_return;
     ball->GetGameObject()->SetLayer(LayerManager::Instance()->LayerBall);
     ball->ActivePhysics();
+    // Back in the funnel the ball is slow and rests on others: continuous collision is for flight
+    // (a pile of continuous bodies is Box2D's most expensive case).
+    if (Rigidbody2D* body = ball->GetBody())
+        body->SetCollisionDetection(CollisionDetectionMode2D::Discrete);
 }
 
 std::vector<Vector3> UIGame::GetCollectPath(int from) const

@@ -1,0 +1,323 @@
+// The game's own cost.
+//
+// BM_GameFrameVsRaw/N: one whole frame of the running game (input, routines, the physics step
+// with its contact and trigger events, every component's per-frame work) with N balls in flight,
+// against raw Box2D stepping the same bodies. The game is the main scene, started and played up
+// to a full lane (the opening balls lie in the funnel and the lane, as when shooting begins);
+// then N balls from the reserve are put in flight over the field with launch-like velocities.
+// The raw world is a copy of the game's Box2D world at that moment: every body with its pose,
+// velocity, gravity scale, mass, bullet flag and sleep state, every fixture with its shape,
+// material and sensor flag, and the scene's collision matrix as filter bits. Each iteration
+// builds both untimed and then times kFrames frames of each; "ratio" is game time over raw time.
+//
+// BM_AutoplayRealTime: a whole headless autoplay run through the launcher (the same path as
+// `bounceback --headless --autoplay --frames F`), reported as game seconds per wall second.
+
+#include "app/AutoplayBot.h"
+#include "app/LaunchOptions.h"
+#include "app/Launcher.h"
+#include "gameplay/Ball.h"
+#include "gameplay/BallsPool.h"
+#include "gameplay/GameComponents.h"
+#include "gameplay/LayerManager.h"
+#include "gameplay/UIGame.h"
+#include "common/SingletonRegistry.h"
+#include "engine/Collider2D.h"
+#include "engine/Engine.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Files.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/PhysicsWorld.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Random.h"
+#include "engine/Rigidbody2D.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace bb;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFrames = 120;         // two seconds of flight: most balls are still up at the end
+constexpr int kWarmupLimit = 1200;   // frames allowed for the lane to fill
+constexpr uint64_t kSeed = 7;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A fresh data folder per run, removed afterwards.
+class BenchDir {
+public:
+    BenchDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bb-gamebench-XXXXXX").string();
+        mPath = ::mkdtemp(pattern.data());
+    }
+    ~BenchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+// The running game with `flying` balls in the air.
+class GameWorld {
+public:
+    explicit GameWorld(int flying)
+    {
+        SingletonRegistry::ResetForTests();
+        PreferenceStore::CloseShared();
+        Files::SetDataDir(mDir.Path());
+        Random::Seed(kSeed);
+        mEngine = std::make_unique<Engine>();
+        RegisterEngineComponents();
+        RegisterGameComponents();
+        if (!mEngine->LoadScene("MainScene"))
+            return;
+        // The player bot takes the game from the scene's first screen to the first volley: home
+        // screen (when there is one), drag guide, full lane. It lets go before the balls fly.
+        {
+            AutoplayBot bot(1.0f);
+            bot.Attach(*mEngine);
+            for (int i = 0; i < kWarmupLimit; ++i) {
+                mEngine->Frame();
+                UIGame* game = UIGame::Current();
+                if (game && game->IsShootingStarted() && static_cast<int>(game->mBalls.size()) >= UIGame::kLaneFull) {
+                    mGame = game;
+                    break;
+                }
+            }
+        }
+        if (!mGame)
+            return;
+        Launch(flying);
+        mEngine->Frame(); // bodies take their new poses
+    }
+    ~GameWorld()
+    {
+        mEngine.reset();
+        SingletonRegistry::ResetForTests();
+        PreferenceStore::CloseShared();
+    }
+    bool Ok() const { return mGame != nullptr; }
+    PhysicsWorld& Physics() { return mEngine->GetScene().GetPhysics(); }
+    void Frame() { mEngine->Frame(); }
+    int Flying() const
+    {
+        int n = 0;
+        for (const Ref<Ball>& b : mGame->mFlyBalls)
+            n += b ? 1 : 0;
+        return n;
+    }
+
+private:
+    // Balls from the reserve, over the open field, each with a launch of the default tables
+    // (30 to 60 degrees, 1.5 to 5 units a second), leftwards or rightwards.
+    void Launch(int count)
+    {
+        BallsPool* pool = mGame->mBallsPool ? mGame->mBallsPool.Get() : BallsPool::Instance();
+        if (!pool)
+            return;
+        const int fly = LayerManager::Instance()->LayerFlyBall;
+        for (const Ref<Ball>& ref : pool->ReleaseBalls(count, 1 + Random::Range(3))) {
+            Ball* ball = ref.Get();
+            if (!ball)
+                continue;
+            ball->GetGameObject()->SetWorldPosition({Random::Range(-3.2f, 3.2f), Random::Range(-3.5f, 1.5f), 0});
+            ball->ActivePhysics();
+            if (Rigidbody2D* body = ball->GetBody())
+                body->SetCollisionDetection(CollisionDetectionMode2D::Continuous); // as a ball in flight
+            ball->GetGameObject()->SetLayer(fly);
+            ball->OpenTrail();
+            const float angle = Random::Range(30.0f, 60.0f) + (Random::Value() < 0.5f ? 0.0f : 90.0f);
+            ball->SetBodyVelocity(UIGame::GetVelocity(angle, Random::Range(1.5f, 5.0f)));
+            mGame->AddNewBall(ball);
+        }
+    }
+
+    BenchDir mDir;
+    std::unique_ptr<Engine> mEngine;
+    UIGame* mGame = nullptr;
+};
+
+// The same bodies straight in Box2D.
+class RawWorld {
+public:
+    explicit RawWorld(PhysicsWorld& physics) : mWorld(ToB2(physics.GetGravity()))
+    {
+        b2World& source = physics.GetB2World();
+        // Box2D lists bodies newest first; create them oldest first, as the game did.
+        std::vector<b2Body*> bodies;
+        for (b2Body* b = source.GetBodyList(); b; b = b->GetNext())
+            bodies.push_back(b);
+        for (auto it = bodies.rbegin(); it != bodies.rend(); ++it)
+            Copy(**it, physics);
+    }
+    void Step() { mWorld.Step(1.0f / 60.0f, 8, 3); }
+    int BodyCount() const { return mWorld.GetBodyCount(); }
+    int BulletCount() const
+    {
+        int n = 0;
+        for (const b2Body* b = mWorld.GetBodyList(); b; b = b->GetNext())
+            n += b->IsBullet() ? 1 : 0;
+        return n;
+    }
+
+private:
+    static b2Vec2 ToB2(Vector2 v) { return {v.x, v.y}; }
+
+    void Copy(b2Body& from, PhysicsWorld& physics)
+    {
+        b2BodyDef def;
+        def.type = from.GetType();
+        def.position = from.GetPosition();
+        def.angle = from.GetAngle();
+        def.linearVelocity = from.GetLinearVelocity();
+        def.angularVelocity = from.GetAngularVelocity();
+        def.linearDamping = from.GetLinearDamping();
+        def.angularDamping = from.GetAngularDamping();
+        def.allowSleep = from.IsSleepingAllowed();
+        def.awake = from.IsAwake();
+        def.fixedRotation = from.IsFixedRotation();
+        def.bullet = from.IsBullet();
+        def.enabled = from.IsEnabled();
+        def.gravityScale = from.GetGravityScale();
+        b2Body* body = mWorld.CreateBody(&def);
+        for (b2Fixture* f = from.GetFixtureList(); f; f = f->GetNext()) {
+            b2FixtureDef fd;
+            fd.shape = f->GetShape();
+            fd.density = f->GetDensity();
+            fd.friction = f->GetFriction();
+            fd.restitution = f->GetRestitution();
+            fd.restitutionThreshold = f->GetRestitutionThreshold();
+            fd.isSensor = f->IsSensor();
+            fd.filter = Filter(*f, physics);
+            body->CreateFixture(&fd);
+        }
+        if (from.GetType() == b2_dynamicBody) {
+            b2MassData mass;
+            from.GetMassData(&mass);
+            body->SetMassData(&mass);
+        }
+    }
+
+    // The scene's collision matrix as Box2D's own filter: category = the layer's bit, mask = the
+    // layers it collides with.
+    static b2Filter Filter(b2Fixture& f, PhysicsWorld& physics)
+    {
+        b2Filter filter;
+        const auto* collider = reinterpret_cast<const Collider2D*>(f.GetUserData().pointer);
+        const int layer = collider ? collider->GetGameObject()->GetLayer() : 0;
+        if (layer < 0 || layer > 15)
+            return filter; // Box2D's filter has 16 bits; the game's layers are all below 16
+        filter.categoryBits = static_cast<uint16_t>(1u << layer);
+        uint16_t mask = 0;
+        for (int other = 0; other < 16; ++other)
+            if (physics.GetLayerCollision(layer, other))
+                mask = static_cast<uint16_t>(mask | (1u << other));
+        filter.maskBits = mask;
+        return filter;
+    }
+
+    b2World mWorld;
+};
+
+void BM_GameFrameVsRaw(benchmark::State& state)
+{
+    Log::SetQuiet(true);
+    const int flying = static_cast<int>(state.range(0));
+    double gameTotal = 0, rawTotal = 0;
+    int bodies = 0, bullets = 0, flyingAtEnd = 0;
+    for (auto _ : state) {
+        GameWorld game(flying);
+        if (!game.Ok()) {
+            state.SkipWithError("the main scene did not start a game");
+            break;
+        }
+        RawWorld raw(game.Physics());
+        bodies = raw.BodyCount();
+        bullets = raw.BulletCount();
+
+        auto start = Clock::now();
+        for (int i = 0; i < kFrames; ++i)
+            raw.Step();
+        const double rawTime = Seconds(Clock::now() - start);
+
+        start = Clock::now();
+        for (int i = 0; i < kFrames; ++i)
+            game.Frame();
+        const double gameTime = Seconds(Clock::now() - start);
+        flyingAtEnd = game.Flying();
+
+        gameTotal += gameTime;
+        rawTotal += rawTime;
+        state.SetIterationTime(gameTime);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["game_ms_per_frame"] = gameTotal / iterations / kFrames * 1e3;
+    state.counters["raw_ms_per_step"] = rawTotal / iterations / kFrames * 1e3;
+    state.counters["ratio"] = rawTotal > 0 ? gameTotal / rawTotal : 0;
+    state.counters["bodies"] = bodies;
+    state.counters["bullets"] = bullets;
+    state.counters["flying_at_end"] = flyingAtEnd;
+    Log::SetQuiet(false);
+}
+BENCHMARK(BM_GameFrameVsRaw)->Arg(50)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameVsRaw)->Arg(200)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameVsRaw)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_AutoplayRealTime(benchmark::State& state)
+{
+    const uint64_t frames = static_cast<uint64_t>(state.range(0));
+    double wall = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        BenchDir dir;
+        LaunchOptions options;
+        options.headless = true;
+        options.autoplay = true;
+        options.frames = frames;
+        options.seed = 1 + static_cast<uint64_t>(runs);
+        options.dataDir = dir.Path();
+        options.logLevel = "error";
+        Log::SetQuiet(true);
+        SingletonRegistry::ResetForTests(); // each run starts as a fresh process would
+        PreferenceStore::CloseShared();
+        const auto start = Clock::now();
+        const int result = Launcher::Run(options);
+        const double seconds = Seconds(Clock::now() - start);
+        Log::SetQuiet(false);
+        if (result != 0) {
+            state.SkipWithError("the autoplay run failed");
+            break;
+        }
+        wall += seconds;
+        runs += 1;
+        state.SetIterationTime(seconds);
+    }
+    const double gameSeconds = static_cast<double>(frames) * runs / 60.0;
+    state.counters["game_s_per_wall_s"] = wall > 0 ? gameSeconds / wall : 0;
+    state.counters["us_per_frame"] = runs > 0 ? wall / (static_cast<double>(frames) * runs) * 1e6 : 0;
+}
+// Ten minutes of game time per run, from three seeds.
+BENCHMARK(BM_AutoplayRealTime)->Arg(36000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
