@@ -384,7 +384,8 @@ TEST_P(GiveUp, EmptiesTheListsHidesTheToolsAndKeepsTheLargerBestScore)
     ASSERT_TRUE(tool->GetGameObject()->ActiveSelf());
     std::vector<Ref<Ball>> everyBall = game->mPoolBalls;
     everyBall.insert(everyBall.end(), game->mDeadBalls.begin(), game->mDeadBalls.end());
-    FramesUntil([&] { return game->mBallFilter->GetBall() != nullptr; }, 120);
+    FramesUntil([&] { return game->mBallFilter->GetBall() != nullptr && !Contains(game->mBalls, game->mBallFilter->GetBall()); },
+                120);
     const Ref<Ball> held(game->mBallFilter->GetBall());
     ASSERT_TRUE(held) << "with the lane full the filter holds a ball";
     TapGuide(); // the shooting routine now waits its half second before the first volley
