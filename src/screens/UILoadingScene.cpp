@@ -66,7 +66,10 @@ Routine UILoadingScene::LoadMainScene()
             co_await WaitEndOfFrame{};
             continue;
         }
+        // The engine swaps scenes at the end of the frame that allows it, so "100%" is given
+        // one frame on screen first.
         ShowPercent(100);
+        co_await WaitEndOfFrame{};
         result->allowSceneActivation = true;
         break;
     }

@@ -14,8 +14,8 @@ class Text;
 // The loading screen, the only thing in the first scene. When the scene begins it counts its
 // label from 0% to 89%, one step a frame (90 frames on any device), then loads the main scene
 // in the background with its activation held back, shows 90% to 98% while the scene is being
-// built, shows "100%" once it is built and lets it replace the loading scene. The label never
-// reads 99%. A main scene that cannot be read leaves the loading screen up with an error line.
+// built, shows "100%" for a frame once it is built and then lets it replace the loading scene.
+// The label never reads 99%. A main scene that cannot be read leaves the loading screen up with an error line.
 //
 // Template fields: uiLoading (the percentage label), mProgressFill (optional: a filled image
 // that follows the label), mSceneName (the scene to bring up, "MainScene").

@@ -22,6 +22,7 @@
 #include "engine/GameObject.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Resources.h"
+#include "engine/Sprites.h"
 #include "engine/Templates.h"
 #include "engine/TestScratchDir.h"
 
@@ -61,6 +62,7 @@ protected:
         Files::SetDataDir(mData.Path());
         MessageBus::Clear();
         Templates::ClearCache();
+        Sprites::ClearCache();
         RegisterEngineComponents();
         RegisterGameComponents();
     }
@@ -141,9 +143,9 @@ protected:
     }
     void ClickAction(const std::string& action, int settleFrames = kSettle)
     {
-        const GameObject* control = EventSystem::FindControlByAction(action);
-        ASSERT_NE(control, nullptr) << "no active control for " << action;
-        Click(control, settleFrames);
+        const GameObject* found = EventSystem::FindControlByAction(action);
+        ASSERT_NE(found, nullptr) << "no active control for " << action;
+        Click(found, settleFrames);
     }
 
     UIHome* Home() const { return dynamic_cast<UIHome*>(control->uiHome.Get()); }
