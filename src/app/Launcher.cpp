@@ -65,8 +65,8 @@ void Launcher::AddSummaryWriter(SummaryWriter writer) { SummaryWriters().push_ba
 
 std::string Launcher::DefaultScene()
 {
-    // Until the loading and home screens are in, a run starts straight into the main scene.
-    for (const char* name : {"MainScene", "Demo"})
+    // A run starts on the loading screen, which brings up the main scene and its home screen.
+    for (const char* name : {"LoadingScene", "MainScene", "Demo"})
         if (SceneExists(name))
             return name;
     return "Demo";
