@@ -1,7 +1,6 @@
 #include "screens/UIHome.h"
 
 #include "monetisation/AdSdk.h"
-#include "screens/ScreenAdCalls.h"
 #include "screens/UIControl.h"
 
 #include "common/MessageBus.h"
@@ -45,7 +44,12 @@ void UIHome::BeforeShow()
     UpdateChallengeTip();
 }
 
-void UIHome::AfterShow() { ScreenAdCalls::ShowSwitchMenuVideoIfOn(); }
+void UIHome::AfterShow()
+{
+    AdSdk* sdk = AdSdk::Instance();
+    if (sdk != nullptr && sdk->GetVideoSwitch())
+        sdk->ShowSwitchMenuVideo();
+}
 
 void UIHome::AfterClose() { ListenForCoins(false); }
 
@@ -111,11 +115,14 @@ void UIHome::WatchAds()
     UIControl* control = UIControl::gUIControl.Get();
     if (control == nullptr)
         return;
-    if (ScreenAdCalls::CanWatchVideo()) {
+    AdSdk* sdk = AdSdk::Instance();
+    if (sdk != nullptr && sdk->canWatchVideo()) {
         control->ShowVideoOpen([] {
-            ScreenAdCalls::ShowRewardedVideo();
-            if (AdSdk* sdk = AdSdk::Instance())
-                sdk->UmengOnEvent("UmengClickToWatchVideo", "True");
+            if (AdSdk* ads = AdSdk::Instance()) {
+                // No completion action: the coins come with the reward-complete message.
+                ads->ShowRewardedVideo();
+                ads->UmengOnEvent("UmengClickToWatchVideo", "True");
+            }
         });
     } else {
         control->ShowVideoUnavailable();
@@ -125,8 +132,10 @@ void UIHome::WatchAds()
 void UIHome::DoClose()
 {
     // The back key on the phone: the quit offer, unless a pop-up is open over the home screen.
-    if (floatSonDialog.empty())
-        ScreenAdCalls::ShowQuit();
+    if (!floatSonDialog.empty())
+        return;
+    if (AdSdk* sdk = AdSdk::Instance())
+        sdk->ShowQuit();
 }
 
 } // namespace bb

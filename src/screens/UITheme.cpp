@@ -1,6 +1,6 @@
 #include "screens/UITheme.h"
 
-#include "screens/ScreenAdCalls.h"
+#include "monetisation/AdSdk.h"
 #include "screens/UIThemeItem.h"
 
 #include "common/MessageBus.h"
@@ -55,7 +55,12 @@ void UITheme::BeforeShow()
     StartRoutine(DoUpdateItemState());
 }
 
-void UITheme::AfterShow() { ScreenAdCalls::ShowSwitchMenuVideoIfOn(); }
+void UITheme::AfterShow()
+{
+    AdSdk* sdk = AdSdk::Instance();
+    if (sdk != nullptr && sdk->GetVideoSwitch())
+        sdk->ShowSwitchMenuVideo();
+}
 
 void UITheme::AfterClose() { ListenForCoins(false); }
 

@@ -1,7 +1,6 @@
 #include "screens/UITipChallenge.h"
 
 #include "monetisation/AdSdk.h"
-#include "screens/ScreenAdCalls.h"
 #include "screens/UIChallengeItem.h"
 #include "screens/UIControl.h"
 #include "screens/UIStartWithItem.h"
@@ -86,7 +85,12 @@ void UITipChallenge::BeforeShow()
     }
 }
 
-void UITipChallenge::AfterShow() { ScreenAdCalls::ShowSwitchMenuVideoIfOn(); }
+void UITipChallenge::AfterShow()
+{
+    AdSdk* sdk = AdSdk::Instance();
+    if (sdk != nullptr && sdk->GetVideoSwitch())
+        sdk->ShowSwitchMenuVideo();
+}
 
 void UITipChallenge::UpdateTargetProgress()
 {

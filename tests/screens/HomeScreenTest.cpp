@@ -133,5 +133,35 @@ TEST_F(HomeScreenTest, FreeCoinsDoNothingOffThePhone)
     EXPECT_TRUE(control->uiVideoUnavailable.IsEmpty());
 }
 
+TEST_F(HomeScreenTest, TheBackKeyOffersToQuitOnlyWithoutAPopupOverTheHomeScreen)
+{
+    InstallPhone();
+    LoadMain();
+    const auto quitWindows = [this] {
+        int n = 0;
+        for (const GameObject* child : control->GetCanvasObject()->GetChildren())
+            n += child->IsAlive() && child->GetName() == "UIQuitWindow" ? 1 : 0;
+        return n;
+    };
+    const auto pressBack = [this] {
+        engine.GetInput().QueueKey(KeyCode::Escape, true);
+        engine.Frame();
+        engine.GetInput().QueueKey(KeyCode::Escape, false);
+        Frames(kSettle);
+    };
+
+    control->ShowOption();
+    Frames(kSettle);
+    ASSERT_FALSE(control->uiOption.IsEmpty());
+    pressBack();
+    EXPECT_TRUE(control->uiOption.IsEmpty());
+    EXPECT_EQ(quitWindows(), 0);
+    EXPECT_TRUE(Home()->IsShow());
+
+    pressBack();
+    EXPECT_EQ(quitWindows(), 1);
+    EXPECT_TRUE(Home()->IsShow());
+}
+
 } // namespace
 } // namespace bb::test
