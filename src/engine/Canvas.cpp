@@ -38,9 +38,12 @@ void Canvas::Awake()
     node->SetLocalPosition({0, 0, 0});
     node->SetLocalRotation(0);
     node->SetLocalScale({1 / kUnitsPerWorldUnit, 1 / kUnitsPerWorldUnit, 1 / kUnitsPerWorldUnit});
-    RectData& r = node->GetRectData();
+    // Read without creating: a node with no rect yet counts as zero-sized for its children.
+    RectData r = node->FindRectData() ? *node->FindRectData() : RectData{};
     r.anchorMin = r.anchorMax = r.pivot = {0.5f, 0.5f};
     r.sizeDelta = {static_cast<float>(Screen::kWidth), static_cast<float>(Screen::kHeight)};
+    // A scene's nodes are placed before this runs: keep them where their anchors say.
+    node->ResizeRect(r);
 }
 
 } // namespace bb

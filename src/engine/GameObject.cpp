@@ -324,6 +324,24 @@ Vector2 GameObject::AnchorReference() const
             parentRect.y + parentRect.height * (r.anchorMin.y + (r.anchorMax.y - r.anchorMin.y) * r.pivot.y)};
 }
 
+void GameObject::ResizeRect(const RectData& rect)
+{
+    // Descendants in pre-order, parents before children, so that each one is re-placed inside
+    // a parent whose own place and size are already final.
+    std::vector<std::pair<GameObject*, Vector2>> placed;
+    std::vector<GameObject*> stack(mChildren.rbegin(), mChildren.rend());
+    while (!stack.empty()) {
+        GameObject* node = stack.back();
+        stack.pop_back();
+        if (node->mRect)
+            placed.emplace_back(node, node->GetAnchoredPosition());
+        stack.insert(stack.end(), node->mChildren.rbegin(), node->mChildren.rend());
+    }
+    GetRectData() = rect;
+    for (auto& [node, anchored] : placed)
+        node->SetAnchoredPosition(anchored);
+}
+
 Vector2 GameObject::GetAnchoredPosition() const { return mLocalPosition.XY() - AnchorReference(); }
 
 void GameObject::SetAnchoredPosition(Vector2 p)

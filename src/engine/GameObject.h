@@ -105,6 +105,10 @@ public:
     void SetAnchoredPosition(Vector2 p);
     Vector2 GetSizeDelta() const { return mRect ? mRect->sizeDelta : Vector2{}; }
     void SetSizeDelta(Vector2 size) { GetRectData().sizeDelta = size; }
+    // Changes this node's rect while every descendant keeps its anchored position, so nodes
+    // pinned to an edge follow the edge (a screen's top bar stays at the top when the screen is
+    // sized after its children were placed).
+    void ResizeRect(const RectData& rect);
     // The node's rectangle in its own local space (pivot at the origin).
     Rect GetLocalRect() const;
     Vector2 GetRectSize() const { return GetLocalRect().Size(); }

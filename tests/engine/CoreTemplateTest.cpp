@@ -209,5 +209,31 @@ TEST_F(TemplateTest, AMissingSceneFailsAndLeavesTheCurrentOne)
     EXPECT_TRUE(Ref<GameObject>(old));
 }
 
+TEST_F(TemplateTest, ASceneCanvasKeepsEdgeAnchoredNodesAtTheirEdges)
+{
+    // The root canvas takes the screen's size only once it wakes, after its nodes are placed.
+    res.Write("Scenes/Edges.json", R"({ "name": "Edges", "nodes": [ { "name": "Canvas", "components": [{"type": "Canvas"}],
+        "children": [
+          { "name": "Top", "rect": { "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+                                     "anchoredPosition": [0, -20], "sizeDelta": [720, 100] },
+            "children": [ { "name": "Label", "rect": { "anchorMin": [0, 0], "anchorMax": [0, 0],
+                                                       "anchoredPosition": [30, 10], "sizeDelta": [40, 40] } } ] },
+          { "name": "Bar", "rect": { "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
+                                     "anchoredPosition": [0, 0], "sizeDelta": [0, 120] } } ] } ] })");
+    ASSERT_TRUE(engine.LoadScene("Edges"));
+    engine.Frame();
+    GameObject* top = engine.GetScene().Find("Canvas/Top");
+    GameObject* label = engine.GetScene().Find("Canvas/Top/Label");
+    GameObject* bar = engine.GetScene().Find("Canvas/Bar");
+    ASSERT_TRUE(top && label && bar);
+    // In canvas units: the top edge is +640, the bottom edge -640, the left edge -360.
+    EXPECT_FLOAT_EQ(top->GetLocalPosition().y, 620.0f);
+    EXPECT_EQ(top->GetAnchoredPosition(), (Vector2{0, -20}));
+    EXPECT_FLOAT_EQ(label->GetLocalPosition().x, -360.0f + 30.0f);
+    EXPECT_FLOAT_EQ(label->GetLocalPosition().y, -100.0f + 10.0f);
+    EXPECT_FLOAT_EQ(bar->GetLocalPosition().y, -640.0f);
+    EXPECT_FLOAT_EQ(bar->GetRectSize().x, 720.0f);
+}
+
 } // namespace
 } // namespace bb
