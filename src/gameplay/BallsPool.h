@@ -25,6 +25,9 @@ public:
     std::vector<Ref<Ball>> mBalls;
 
     void AddOneBall(Ball* ball);
+    // Makes sure the reserve holds at least `count` balls, creating the missing ones, each in a
+    // place of its own (see the source). A game calls it before releasing its opening set.
+    void Prepare(int count);
     // `num` balls of `rank` (clamped to 1..10) from the front of the reserve, gravity on.
     std::vector<Ref<Ball>> ReleaseBalls(int num, int rank);
     // A new ball under the anchor, not in the reserve list (the tools' copies).
@@ -36,6 +39,8 @@ public:
 
 private:
     GameObject* Anchor();
+    // Parks `ball` at the n-th place of the grid (n from 1), gravity off.
+    void Park(Ball& ball, int n);
 };
 
 } // namespace bb

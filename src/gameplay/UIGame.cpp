@@ -183,7 +183,15 @@ void UIGame::StartGame()
     GameRunStats::OnGameStarted();
 
     const int set = ClampOpeningSet(targets ? targets->GetStartGameWith() : 0);
-    for (const auto& [count, rank] : mReleaseBallsKind[static_cast<size_t>(set)])
+    const ReleaseKind& kind = mReleaseBallsKind[static_cast<size_t>(set)];
+    // The whole set leaves the reserve in this frame: it is made up first, so that every ball
+    // drops from a place of its own.
+    int total = 0;
+    for (const auto& [count, rank] : kind)
+        total += count;
+    if (BallsPool* pool = mBallsPool ? mBallsPool.Get() : BallsPool::Instance())
+        pool->Prepare(total);
+    for (const auto& [count, rank] : kind)
         ReleaseBalls(count, rank);
     AutoSupplyBall();
 }
