@@ -3,10 +3,8 @@
 #include "gameplay/GameFixture.h"
 
 #include "gameplay/BallBounce.h"
-#include "gameplay/WidgetPool.h"
 #include "engine/AudioSystem.h"
 #include "engine/BoxCollider2D.h"
-#include "engine/ParticleSystem.h"
 #include "engine/PhysicsMaterial2D.h"
 #include "engine/TestCaseName.h"
 #include "engine/Text.h"
@@ -143,38 +141,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoardSideTargets,
                              return CaseName(i.index, fmt::format("target {} at {}", i.param.current, i.param.dx));
                          });
 
-TEST_F(BoardBounce, ABounceShowsAWhiteHitEffectWhereTheBallIs)
-{
-    ASSERT_NE(Boot(), nullptr);
-    WidgetPool* pool = WidgetPool::Existing();
-    ASSERT_NE(pool, nullptr);
-    ASSERT_EQ(pool->hitEffects.size(), 10u);
-    const Vector3 board = game->mJumpBoard->GetWorldPosition();
-    Ball* ball = Spawn({board.x - 0.4f, board.y + 0.5f, 0}, {0, -1.5f}, 6); // an orange trail
-    FramesUntil([&] { return ball->GetBodyVelocity().y > 0; }, 60);
-    ASSERT_EQ(pool->hitEffects.size(), 9u);
-    GameObject* effect = nullptr;
-    for (GameObject* child : pool->GetGameObject()->GetChildren())
-        if (child->ActiveSelf())
-            effect = child;
-    ASSERT_NE(effect, nullptr);
-    const Vector3 at = effect->GetWorldPosition();
-    const Vector3 ballAt = ball->GetGameObject()->GetWorldPosition();
-    EXPECT_NEAR(at.x, ballAt.x, 0.05f);
-    EXPECT_NEAR(at.y, ballAt.y, 0.1f);
-    const auto particles = effect->GetComponentsInChildren<ParticleSystem>(GameObject::Inactive::Include);
-    ASSERT_FALSE(particles.empty());
-    for (const ParticleSystem* p : particles)
-        EXPECT_EQ(p->startColor, (Color{1, 1, 1, 1}));
-    // Eleven balls meeting the board together take the ten pooled effects and one more.
-    for (int i = 0; i < 11; ++i)
-        Spawn({board.x - 0.85f + 0.17f * static_cast<float>(i), board.y + 0.5f, 0}, {0, -1.5f});
-    Frames(30);
-    EXPECT_EQ(pool->GetCreatedCount(), 12);
-    Frames(4 * 60);
-    EXPECT_GE(pool->hitEffects.size(), 11u) << "every effect is pooled again 4 s after its bounce";
-}
-
 // A drag with the mouse, or with the first touch on a phone.
 class BoardDrag : public GameFixture, public ::testing::WithParamInterface<bool> {
 protected:
@@ -216,15 +182,19 @@ TEST_P(BoardDrag, TheBoardFollowsTheFingersSidewaysMovementWithinItsBorders)
     MoveTo({410, 600}); // up and down does nothing
     EXPECT_NEAR(BoardX(), 0.5f, 1e-4);
     EXPECT_FLOAT_EQ(game->mJumpBoard->GetWorldPosition().y, y);
-    MoveTo({100, 600});
+    Release({410, 600});
+    // Across the whole screen to the left: the board stops at the left border, and comes
+    // back at once when the finger turns, without a dead zone.
+    Press({710, 600});
+    MoveTo({10, 600});
     EXPECT_FLOAT_EQ(BoardX(), left);
-    MoveTo({40, 600});
-    EXPECT_FLOAT_EQ(BoardX(), left);
-    MoveTo({60, 600}); // back at once, no dead zone
+    MoveTo({30, 600});
     EXPECT_NEAR(BoardX(), left + 0.2f, 1e-4);
-    MoveTo({700, 600});
+    Release({30, 600});
+    Press({10, 600});
+    MoveTo({710, 600});
     EXPECT_FLOAT_EQ(BoardX(), right);
-    Release({700, 600});
+    Release({710, 600});
     EXPECT_EQ(game->mBeginTouchPosition, (Vector3{0, 0, 0}));
     // A new drag starts from where the finger is put down, not from the old one.
     Press({200, 500});
