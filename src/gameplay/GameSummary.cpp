@@ -4,10 +4,36 @@
 #include "gameplay/UIGame.h"
 #include "data/DataGameTarget.h"
 #include "data/DataUser.h"
+#include "screens/UIControl.h"
+#include "ui/BackKeyArbiter.h"
+#include "ui/UIDialog.h"
+#include "engine/Engine.h"
+#include "engine/Scene.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace bb {
+
+namespace {
+
+// The dialogs on screen, bottom first: every active screen and pop-up by drawing order.
+nlohmann::json OpenDialogs()
+{
+    nlohmann::json names = nlohmann::json::array();
+    if (!Engine::Exists())
+        return names;
+    std::vector<UIDialog*> dialogs = Engine::Current().GetScene().FindComponents<UIDialog>();
+    std::erase_if(dialogs, [](const UIDialog* d) { return !d->IsActiveAndEnabled(); });
+    std::stable_sort(dialogs.begin(), dialogs.end(),
+                     [](const UIDialog* a, const UIDialog* b) { return BackKeyArbiter::DrawsAbove(*b, *a); });
+    for (const UIDialog* d : dialogs)
+        names.push_back(d->GetClassName());
+    return names;
+}
+
+} // namespace
 
 void GameSummary(nlohmann::json& out)
 {
@@ -30,6 +56,10 @@ void GameSummary(nlohmann::json& out)
     out["targetIndex"] = targets ? targets->mCurrentTargetIndex() : -1;
     out["targetAmount"] = target ? target->currentAmount : 0;
     out["lastGameOverFrame"] = GameRunStats::LastGameOverFrame();
+    const UIControl* control = UIControl::gUIControl.Get();
+    const UIDialog* top = control ? control->GetCurrentTopDialog() : nullptr;
+    out["top"] = top ? nlohmann::json(top->GetClassName()) : nlohmann::json(nullptr);
+    out["open"] = OpenDialogs();
 }
 
 } // namespace bb
