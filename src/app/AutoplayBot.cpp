@@ -28,10 +28,14 @@ namespace bb {
 namespace {
 
 constexpr float kBoardTop = 16.0f;        // UI units: the flat top of the board's collider
-constexpr float kAimSpread[2] = {0.15f, 0.55f}; // landing off centre, as a fraction of the half width
+constexpr float kAimSpread[2] = {0.1f, 0.45f}; // landing off centre, as a fraction of the half width
 constexpr float kScreenMargin = 6.0f;     // pixels: the finger is lifted and put back before the edge
 constexpr int kDirectAfterFrames = 180;   // game over with no way on offered: wait 3 s
 constexpr int kStuckReportFrames = 600;
+constexpr float kCatchCover = 0.9f;      // of the half width: a ball that far off centre still bounces
+constexpr float kClusterHorizon = 0.6f;  // seconds after the first ball: later ones caught with it
+constexpr float kLookAhead = 3.0f;       // balls weighed beyond the first, at skill 1
+constexpr double kNewLandingGap = 0.3;   // seconds: a landing this much later than planned is a new one
 
 // Whether a press at the centre of `control` would reach it (nothing drawn over it takes the hit).
 bool Reachable(const GameObject* control, Vector2& at)
@@ -111,7 +115,8 @@ AutoplayBot::Traits AutoplayBot::TraitsFor(float skill)
     const float clumsy = 1.0f - s;
     Traits t;
     t.reactionFrames = 1 + static_cast<int>(std::lround(19.0f * clumsy)); // 1 .. 20 frames (a third of a second)
-    t.aimError = 0.9f * clumsy * clumsy + 0.25f * clumsy;                  // 0 .. 1.15 world units
+    t.aimError = 0.03f + 1.2f * clumsy;                                    // 0.03 .. 1.23 world units
+    t.lapse = 0.002f + 0.06f * clumsy + 0.24f * clumsy * clumsy;           // 0.2 % .. 30 % of the balls
     t.handSpeed = 2.5f + 22.5f * s;                                        // 2.5 .. 25 world units a second
     t.pressDelayFrames = 15 + static_cast<int>(std::lround(45.0f * clumsy));
     return t;
@@ -128,6 +133,7 @@ void AutoplayBot::Attach(Engine& engine)
     mService = engine.AddService(FramePhase::EndFrame, [this] { Think(); });
     Log::Info("AutoplayBot: playing with skill {:.2f} (looks every {} frames, aim error {:.2f}, hand {:.1f}/s)",
               mSkill, mTraits.reactionFrames, mTraits.aimError, mTraits.handSpeed);
+    Log::Info("AutoplayBot: overlooks {:.1f} % of the balls", 100.0f * mTraits.lapse);
 }
 
 void AutoplayBot::Detach()
@@ -225,25 +231,10 @@ void AutoplayBot::Play(UIGame& game)
     const uint64_t frame = Time::FrameCount();
     if (frame >= mNextLook) {
         mNextLook = frame + static_cast<uint64_t>(mTraits.reactionFrames);
-        Landing landing;
-        if (PredictNextLanding(game, boardPos.x, halfWidth, landing)) {
-            if (!(landing.ball == mTargetBall)) {
-                // A new ball to catch: where on the board it should land (both sides count for the
-                // challenges) and how far off this look at it is.
-                mTargetBall = landing.ball;
-                const float side = Random::Value() < 0.5f ? -1.0f : 1.0f;
-                mAimOffset = side * Random::Range(kAimSpread[0], kAimSpread[1]);
-                mAimError = mTraits.aimError > 0 ? Gaussian() * mTraits.aimError : 0.0f;
-            }
-            mTargetX = landing.x - mAimOffset * halfWidth + mAimError;
-        } else {
+        if (!PlanCatch(game, PredictLandings(game), boardPos.x, halfWidth)) {
             mTargetBall = {};
             mTargetX = boardPos.x;
         }
-        if (GameObject* left = game.mJumpBoardLeftBorder.Get())
-            mTargetX = std::max(mTargetX, left->GetWorldPosition().x);
-        if (GameObject* right = game.mJumpBoardRightBorder.Get())
-            mTargetX = std::min(mTargetX, right->GetWorldPosition().x);
     }
 
     const float maxStep = mTraits.handSpeed * Time::FixedDeltaTime();
@@ -387,17 +378,15 @@ void AutoplayBot::FindWalls(UIGame& game, float y)
     }
 }
 
-bool AutoplayBot::PredictNextLanding(const UIGame& game, float boardX, float halfWidth, Landing& out) const
+std::vector<AutoplayBot::Landing> AutoplayBot::PredictLandings(const UIGame& game) const
 {
+    std::vector<Landing> out;
     const GameObject* board = game.mJumpBoard.Get();
     if (!board)
-        return false;
+        return out;
     const float unit = std::fabs(board->GetLossyScale().x);
     const float top = board->GetWorldPosition().y + kBoardTop * unit;
     const Vector2 gravity = game.GetGameObject()->GetScene().GetPhysics().GetGravity();
-    bool any = false, anyReachable = false;
-    Landing first, firstReachable;
-    first.time = firstReachable.time = std::numeric_limits<float>::max();
     for (const Ref<Ball>& ref : game.mFlyBalls) {
         const Ball* ball = ref.Get();
         const Rigidbody2D* body = ball ? ball->GetBody() : nullptr;
@@ -406,12 +395,11 @@ bool AutoplayBot::PredictNextLanding(const UIGame& game, float boardX, float hal
         const float r = BallRadius(*ball);
         const Vector2 p = body->GetPosition();
         const Vector2 v = body->GetVelocity();
-        const float contact = top + r;
         if (p.y < top)
             continue; // under the board's top already: it is lost
-        // y(t) = p.y + v.y t + a t^2 / 2; the later root is the way down.
+        // y(t) = p.y + v.y t + a t^2 / 2 reaches the contact height; the later root is the way down.
         const float a = gravity.y * body->GetGravityScale();
-        const float dy = p.y - contact;
+        const float dy = p.y - (top + r);
         float t;
         if (std::fabs(a) < 1e-6f) {
             if (v.y >= -1e-6f)
@@ -427,21 +415,88 @@ bool AutoplayBot::PredictNextLanding(const UIGame& game, float boardX, float hal
         if (!(t >= 0) || !std::isfinite(t))
             t = 0;
         const float restitution = std::max(mWallRestitution, BallRestitution(*ball));
-        const float x = FoldBetweenWalls(p.x, v.x, t, mWallLeft + r, mWallRight - r, restitution);
-        Landing l{ref, t, x};
-        if (t < first.time) {
-            first = l;
-            any = true;
+        out.push_back({ref, t, FoldBetweenWalls(p.x, v.x, t, mWallLeft + r, mWallRight - r, restitution)});
+    }
+    std::sort(out.begin(), out.end(), [](const Landing& l, const Landing& r) { return l.time < r.time; });
+    return out;
+}
+
+// The ball to catch next: of the first few the board can still get under, the one that leaves
+// the most catches after it when the board then goes from ball to ball (the better the player,
+// the more balls it weighs; a clumsy one takes the first it can reach). Balls that come down soon
+// after it and close enough are caught with it (the board goes where it covers them all). The
+// ball's landing spot on the board is drawn once per catch, off centre to either side, plus the
+// player's aim error.
+bool AutoplayBot::PlanCatch(const UIGame& game, const std::vector<Landing>& landings, float boardX, float halfWidth)
+{
+    float lo = -1e9f, hi = 1e9f; // where the board's centre may go
+    if (GameObject* left = game.mJumpBoardLeftBorder.Get())
+        lo = left->GetWorldPosition().x;
+    if (GameObject* right = game.mJumpBoardRightBorder.Get())
+        hi = right->GetWorldPosition().x;
+    const float cover = halfWidth * kCatchCover;
+    const float speed = mTraits.handSpeed;
+    // Whether the board at `from` (at time `now`) can be under landing `l`, and where it then is.
+    auto reach = [&](const Landing& l, float from, float now, float& at) {
+        const float centre = std::clamp(l.x, lo, hi);
+        if (std::fabs(l.x - centre) > cover)
+            return false; // beyond the board's reach at the border
+        at = std::clamp(from, std::max(l.x - cover, lo), std::min(l.x + cover, hi));
+        return std::fabs(at - from) <= speed * std::max(l.time - now, 0.0f) + 1e-3f;
+    };
+    const int candidates = 1 + static_cast<int>(std::lround(kLookAhead * mSkill));
+    auto overlooked = [this](const Landing& l) {
+        return std::find(mOverlooked.begin(), mOverlooked.end(), l.ball) != mOverlooked.end();
+    };
+    std::erase_if(mOverlooked, [](const Ref<Ball>& b) { return b.IsEmpty(); });
+    const Landing* first = nullptr;
+    int bestCatches = -1;
+    int tried = 0;
+    for (size_t i = 0; i < landings.size() && tried < candidates; ++i) {
+        float at;
+        if (overlooked(landings[i]) || !reach(landings[i], boardX, 0, at))
+            continue;
+        ++tried;
+        int catches = 1;
+        float now = landings[i].time;
+        for (size_t j = i + 1; j < landings.size() && candidates > 1; ++j) {
+            float next;
+            if (reach(landings[j], at, now, next))
+                at = next, now = landings[j].time, ++catches;
         }
-        const float reach = std::max(std::fabs(x - boardX) - halfWidth * 0.8f, 0.0f);
-        if (reach <= mTraits.handSpeed * t && t < firstReachable.time) {
-            firstReachable = l;
-            anyReachable = true;
+        if (catches > bestCatches) {
+            bestCatches = catches;
+            first = &landings[i];
         }
     }
-    if (!any)
+    if (!first)
         return false;
-    out = anyReachable ? firstReachable : first;
+    // A new ball, or the same one coming down again after a bounce: a new catch.
+    const double landsAt = Time::Now() + first->time;
+    if (!(first->ball == mTargetBall) || landsAt > mTargetLandsAt + kNewLandingGap) {
+        if (Random::Value() < mTraits.lapse) {
+            // A moment of inattention: this ball goes unnoticed until it is too late.
+            mOverlooked.push_back(first->ball);
+            return PlanCatch(game, landings, boardX, halfWidth);
+        }
+        mTargetBall = first->ball;
+        mTargetLandsAt = landsAt;
+        const float side = Random::Value() < 0.5f ? -1.0f : 1.0f;
+        mAimOffset = side * Random::Range(kAimSpread[0], kAimSpread[1]);
+        mAimError = mTraits.aimError > 0 ? Gaussian() * mTraits.aimError : 0.0f;
+    }
+    // The centres that catch the first ball, narrowed by each later ball that still fits.
+    float catchLo = std::max(first->x - cover, lo), catchHi = std::min(first->x + cover, hi);
+    const float horizon = first->time + kClusterHorizon * mSkill;
+    for (const Landing& l : landings) {
+        if (&l == first || l.time < first->time || l.time > horizon)
+            continue;
+        const float a = std::max(catchLo, l.x - cover), b = std::min(catchHi, l.x + cover);
+        if (a <= b)
+            catchLo = a, catchHi = b;
+    }
+    const float wanted = first->x - mAimOffset * halfWidth;
+    mTargetX = std::clamp(std::clamp(wanted, catchLo, catchHi) + mAimError, lo, hi);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bb {
 
@@ -40,6 +41,7 @@ public:
         int reactionFrames = 1; // frames between two looks at the field
         float aimError = 0;     // standard deviation of the aim, world units, drawn per ball
         float handSpeed = 20;   // fastest board move, world units per second
+        float lapse = 0;        // share of the balls it does not notice in time
         int pressDelayFrames = 20; // how long a pop-up or screen is looked at before a press
     };
     static Traits TraitsFor(float skill);
@@ -83,7 +85,10 @@ private:
     void Grip(Vector2 screen);
     void Release();
     void FindWalls(UIGame& game, float contactY);
-    bool PredictNextLanding(const UIGame& game, float boardX, float halfWidth, Landing& out) const;
+    // Every flying ball that will come down to the board, soonest first.
+    std::vector<Landing> PredictLandings(const UIGame& game) const;
+    // Where the board's centre should go for the landings ahead; false when none can be caught.
+    bool PlanCatch(const UIGame& game, const std::vector<Landing>& landings, float boardX, float halfWidth);
     float Gaussian();
 
     Engine* mEngine = nullptr;
@@ -101,6 +106,8 @@ private:
     int mGuideWait = -1;
     uint64_t mNextLook = 0;
     Ref<Ball> mTargetBall;
+    double mTargetLandsAt = 0; // game time the target ball was to come down
+    std::vector<Ref<Ball>> mOverlooked; // balls it will not go for
     float mTargetX = 0;
     float mAimOffset = 0; // fraction of the board's half width the ball should land off centre
     float mAimError = 0;  // world units
