@@ -2,6 +2,8 @@
 // timing, refused shots, the supply's pace and the lane's capacity.
 #include "gameplay/GameFixture.h"
 
+#include "gameplay/TestUIGame.h"
+
 #include "engine/AudioSystem.h"
 #include "engine/TestCaseName.h"
 #include "engine/Time.h"
@@ -276,6 +278,39 @@ TEST_F(BallLaunch, AfterAContinueTheVolleysGoOnWithoutWaitingForAFullLane)
         600);
     ASSERT_GT(game->mShootTimes, shotsBefore);
     EXPECT_LT(laneAtFirstShot, 17u) << "the first ball to reach the front is fired by the next shot";
+}
+
+// The tuning variant of the game screen: no volleys; each TestShoot fires the front ball once.
+class TuningScreen : public BallLaunch {
+protected:
+    TuningScreen() { mGameClass = "TestUIGame"; }
+};
+
+TEST_F(TuningScreen, FiresNoVolleysAndTestShootFiresTheFrontBallAtItsAngleAndSpeed)
+{
+    ASSERT_NE(Boot(), nullptr);
+    auto* tuning = dynamic_cast<TestUIGame*>(game);
+    ASSERT_NE(tuning, nullptr);
+    TapGuide();
+    EXPECT_FALSE(game->mDragGuide->ActiveSelf());
+    WaitFullLane();
+    Frames(180);
+    EXPECT_EQ(game->mShootTimes, 0);
+    EXPECT_FALSE(game->ToolIsShow());
+
+    tuning->mTestRadAndVolecity = {60, 2.5f};
+    Ball* front = game->mBalls.front().Get();
+    tuning->TestShoot();
+    EXPECT_EQ(game->mShootTimes, 1);
+    EXPECT_TRUE(Contains(game->mFlyBalls, front));
+    EXPECT_NEAR(front->GetBodyVelocity().x, 1.25f, 1e-4);
+    EXPECT_NEAR(front->GetBodyVelocity().y, 2.1651f, 1e-4);
+    // The next ball is not at the front yet: a second shot at once is refused.
+    tuning->TestShoot();
+    EXPECT_EQ(game->mShootTimes, 1);
+    Frames(6);
+    tuning->TestShoot();
+    EXPECT_EQ(game->mShootTimes, 2);
 }
 
 } // namespace

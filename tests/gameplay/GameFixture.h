@@ -274,6 +274,9 @@ protected:
     Engine engine;
     UIControl* control = nullptr;
     UIGame* game = nullptr;
+    // The class of the game screen's controller; a fixture may choose the tuning variant in its
+    // constructor.
+    std::string mGameClass = "UIGame";
 
 private:
     // The online parameters are read through the ad manager once it exists; the test's own
@@ -307,6 +310,16 @@ private:
             for (const nlohmann::json& child : node["children"])
                 if (child.value("name", "") == "UIGame")
                     children.push_back(child);
+            if (mGameClass != "UIGame" && !children.empty()) {
+                // The game screen's own layout, inline, with another controller class.
+                nlohmann::json screen;
+                std::ifstream(real / "Prefabs" / "UIGame.json") >> screen;
+                screen["name"] = "UIGame";
+                for (nlohmann::json& component : screen["components"])
+                    if (component.value("type", "") == "UIGame")
+                        component["type"] = mGameClass;
+                children[0] = screen;
+            }
             node["children"] = children;
             for (nlohmann::json& component : node["components"])
                 if (component.value("type", "") == "UIControl")
