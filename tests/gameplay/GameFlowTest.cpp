@@ -170,33 +170,33 @@ TEST_F(GameFlow, TheFiftyFirstLostBallDestroysTheOldestAndTheGameGoesOn)
 {
     ASSERT_NE(Boot(), nullptr);
     const Vector3 deadZone = Node("Field/DeadZone")->GetWorldPosition();
-    std::vector<Ball*> lost;
+    std::vector<Ref<Ball>> lost;
     for (int i = 0; i < 51; ++i) {
-        lost.push_back(Spawn({deadZone.x - 3.0f + 0.1f * static_cast<float>(i), deadZone.y + 0.45f, 0}, {0, -2}, 1));
-        FramesUntil([&] { return game->mDeadBalls.size() == std::min<size_t>(static_cast<size_t>(i) + 1, 50u) &&
-                                 Contains(game->mDeadBalls, lost.back()); },
-                    30);
-        ASSERT_TRUE(Contains(game->mDeadBalls, lost.back())) << "ball " << i << " was not lost";
-        EXPECT_FALSE(Contains(game->mPoolBalls, lost.back()));
-        EXPECT_FALSE(Contains(game->mFlyBalls, lost.back()));
-        EXPECT_EQ(lost.back()->GetGameObject()->GetLayer(), LayerManager::Instance()->LayerBall);
-        EXPECT_FALSE(lost.back()->mTrail->IsEnabled());
+        Ball* ball = Spawn({deadZone.x - 3.0f + 0.1f * static_cast<float>(i), deadZone.y + 0.45f, 0}, {0, -2}, 1);
+        lost.emplace_back(ball);
+        FramesUntil([&] { return Contains(game->mDeadBalls, ball); }, 30);
+        ASSERT_TRUE(Contains(game->mDeadBalls, ball)) << "ball " << i << " was not lost";
+        EXPECT_FALSE(Contains(game->mPoolBalls, ball));
+        EXPECT_FALSE(Contains(game->mFlyBalls, ball));
+        EXPECT_EQ(ball->GetGameObject()->GetLayer(), LayerManager::Instance()->LayerBall);
+        EXPECT_FALSE(ball->mTrail->IsEnabled());
+        EXPECT_EQ(game->mDeadBalls.size(), std::min<size_t>(static_cast<size_t>(i) + 1, 50u));
         if (i == 49) {
-            const Ref<Ball> first(lost.front());
-            EXPECT_TRUE(first) << "fifty lost balls all stay";
+            EXPECT_TRUE(lost.front()) << "fifty lost balls all stay";
         }
     }
     Frames(1);
     EXPECT_EQ(game->mDeadBalls.size(), 50u);
-    const Ref<Ball> oldest(lost.front());
-    EXPECT_TRUE(oldest.IsEmpty()) << "the 51st lost ball destroys the first one";
-    EXPECT_EQ(game->mDeadBalls.front().Get(), lost[1]);
-    EXPECT_EQ(game->mDeadBalls.back().Get(), lost[50]);
+    EXPECT_TRUE(lost.front().IsEmpty()) << "the 51st lost ball destroys the first one";
+    for (size_t i = 1; i < lost.size(); ++i)
+        EXPECT_TRUE(lost[i]) << "ball " << i;
+    EXPECT_EQ(game->mDeadBalls.front().Get(), lost[1].Get());
+    EXPECT_EQ(game->mDeadBalls.back().Get(), lost[50].Get());
 
     // A ball already lost is not lost twice.
-    game->CheckBallDead(lost[50]);
+    game->CheckBallDead(lost[50].Get());
     EXPECT_EQ(game->mDeadBalls.size(), 50u);
-    EXPECT_EQ(game->mDeadBalls.back().Get(), lost[50]);
+    EXPECT_EQ(game->mDeadBalls.back().Get(), lost[50].Get());
     // The opening balls are still in play: no game over.
     EXPECT_EQ(game->mPoolBalls.size(), 50u);
     Frames(90);
