@@ -2,7 +2,10 @@
 // back key, continues, a target reached during play, giving up and the best score.
 #include "gameplay/GameFixture.h"
 
+#include "gameplay/BallDoubleBall.h"
 #include "gameplay/Speaker.h"
+#include "device/AnalyticsAgent.h"
+#include "engine/Image.h"
 #include "engine/AudioSystem.h"
 #include "engine/TestCaseName.h"
 #include "engine/Text.h"
@@ -442,6 +445,152 @@ TEST_F(GameFlow, ANewBestScoreShowsFromTheNextGameOn)
     EXPECT_EQ(game->mPoolBalls.size(), 50u);
     // The new game runs its own routines: the lane fills again.
     WaitFullLane();
+}
+
+TEST_F(GameFlow, WhilePausedTheLaneFillsAndTheToolsKeepCountingOnGameTime)
+{
+    ASSERT_NE(Boot(), nullptr);
+    game->GamePause();
+    Frames(2);
+    ASSERT_TRUE(game->gamePause);
+    BallTool* tool = game->mTools.front().Get();
+    tool->Show({20, -20, 0});
+    WaitFullLane();
+    FramesUntil([&] { return tool->isReady; }, 700);
+    EXPECT_TRUE(tool->isReady) << "a tool counts down while the pause pop-up is open";
+    EXPECT_TRUE(game->gamePause);
+    EXPECT_EQ(game->mShootTimes, 0);
+}
+
+struct PictureCase {
+    int current; // -1: every target finished
+};
+
+class TargetPicture : public GameFixture, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(TargetPicture, TheCurrentTargetsPictureAndProgressAreShown)
+{
+    const int current = GetParam().current;
+    FinishTargetsBefore(current < 0 ? DataGameTarget::kTargetCount : current);
+    ASSERT_NE(Boot(), nullptr);
+    ASSERT_EQ(Targets().mCurrentTargetIndex(), current);
+    ASSERT_EQ(game->mChallengeImgs.size(), 10u);
+    for (size_t i = 0; i < game->mChallengeImgs.size(); ++i)
+        EXPECT_EQ(game->mChallengeImgs[i]->ActiveSelf(), static_cast<int>(i) == current) << "picture " << i;
+    if (current >= 0) {
+        EXPECT_EQ(game->mChallengeTargetObj.Get(), game->mChallengeImgs[static_cast<size_t>(current)].Get());
+        EXPECT_TRUE(game->mChallengeProgressText->GetGameObject()->ActiveSelf());
+        EXPECT_EQ(game->mChallengeProgressText->GetText(),
+                  fmt::format("0/{}", Targets().GetDataGameTarget()[static_cast<size_t>(current)].targetAmount));
+    } else {
+        EXPECT_FALSE(game->mChallengeProgressText->GetGameObject()->ActiveSelf());
+    }
+    EXPECT_FALSE(game->mChallengeFinish->ActiveSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TargetPicture, ::testing::Values(PictureCase{0}, PictureCase{3}, PictureCase{9}, PictureCase{-1}),
+                         [](const ::testing::TestParamInfo<PictureCase>& i) {
+                             return CaseName(i.index, fmt::format("target {}", i.param.current));
+                         });
+
+TEST_F(GameFlow, TheCoinLabelFollowsCoinsGrantedElsewhere)
+{
+    ASSERT_NE(Boot(), nullptr);
+    EXPECT_EQ(game->mCoinsTxt->GetText(), "0");
+    DataUser::Instance()->AddCoins(12);
+    EXPECT_EQ(game->mCoinsTxt->GetText(), "0");
+    MessageBus::Broadcast("UPDATE_COINS");
+    EXPECT_EQ(game->mCoinsTxt->GetText(), "12");
+}
+
+// The game's analytics events as the phone's agent receives them.
+class RecordingAnalytics : public AnalyticsAgent {
+public:
+    explicit RecordingAnalytics(std::vector<std::pair<std::string, std::string>>* out) : mOut(out) {}
+    void OnEvent(const std::string& key, const std::string& value) override
+    {
+        if (key.rfind("UMENG_EVENT_GAME_", 0) == 0)
+            mOut->emplace_back(key, value);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>>* mOut;
+};
+
+class GameEvents : public GameFixture {
+protected:
+    using Events = std::vector<std::pair<std::string, std::string>>;
+    void Record() { DeviceBridge::Install(std::make_unique<FixturePhone>(), std::make_unique<RecordingAnalytics>(&events)); }
+    Events events;
+};
+
+TEST_F(GameEvents, EachStepOfAGameIsReportedWithTheCurrentTarget)
+{
+    Online(kShortPause, kDrain);
+    ASSERT_NE(Boot(), nullptr);
+    Record();
+    SetCoins(30);
+    game->GameRetry();
+    EXPECT_EQ(events, (Events{{"UMENG_EVENT_GAME_EVENT_0", "retry"}, {"UMENG_EVENT_GAME_EVENT_0", "start"}}));
+    events.clear();
+    TapGuide();
+    PlayUntilGameOver();
+    EXPECT_EQ(events, (Events{{"UMENG_EVENT_GAME_OVER_0", "ball:0,task%:0"}, {"UMENG_EVENT_GAME_EVENT_0", "gameover"}}));
+    events.clear();
+    control->uiContinue->Continue();
+    FramesUntil([&] { return !game->mPoolBalls.empty(); }, 120);
+    EXPECT_EQ(events, (Events{{"UMENG_EVENT_GAME_EVENT_0", "continue"}}));
+    PlayUntilGameOver();
+    events.clear();
+    MessageBus::Broadcast("GAME_CONTINUE");
+    FramesUntil([&] { return !game->mPoolBalls.empty(); }, 120);
+    EXPECT_EQ(events, (Events{{"UMENG_EVENT_GAME_EVENT_0", "continuefree"}}));
+}
+
+TEST_F(GameEvents, AGameThatReachedItsTargetEndsWithTheFinishEvents)
+{
+    Online(kShortPause, kDrain);
+    FinishTargetsBefore(4);
+    ASSERT_NE(Boot(), nullptr);
+    Record();
+    Count(4, 99);
+    TapGuide();
+    // The hundredth "Touch  double" comes from the real tool.
+    BallTool* doubleBall = nullptr;
+    for (const Ref<BallTool>& tool : game->mTools)
+        if (dynamic_cast<BallDoubleBall*>(tool.Get()))
+            doubleBall = tool.Get();
+    ASSERT_NE(doubleBall, nullptr);
+    doubleBall->Show({20, -20, 0});
+    FramesUntil([&] { return doubleBall->isReady; }, 700);
+    Spawn(doubleBall->GetGameObject()->GetWorldPosition() + Vector3{0, 0.75f, 0}, {0, -2});
+    FramesUntil([&] { return Targets().GetDataGameTarget()[4].finished; }, 60);
+    ASSERT_TRUE(Targets().GetDataGameTarget()[4].finished);
+    EXPECT_EQ(Targets().GetStartGameWith(), 5);
+    // Every ball of the game goes into the dead zone, the two from the tool too.
+    for (const Ref<Ball>& flying : std::vector<Ref<Ball>>(game->mFlyBalls))
+        if (flying)
+            Fly(flying.Get(), Node("Field/DeadZone")->GetWorldPosition(), {0, -1});
+    PlayUntilGameOver();
+    EXPECT_EQ(events, (Events{{"UMENG_EVENT_GAME_FINISH_4", "ball:0,task%:1"}, {"UMENG_EVENT_GAME_EVENT_4", "finish"}}));
+    EXPECT_EQ(Open("UITipChallengeFinish"), 1);
+}
+
+TEST_F(GameEvents, WithEveryTargetFinishedTheEventsCarryMinusOne)
+{
+    Online(kShortPause, kDrain);
+    FinishTargetsBefore(DataGameTarget::kTargetCount);
+    ASSERT_NE(Boot(), nullptr);
+    Record();
+    game->GameRetry();
+    EXPECT_EQ(events, (Events{{"UMENG_EVENT_GAME_EVENT_-1", "retry"}, {"UMENG_EVENT_GAME_EVENT_-1", "start"}}));
+    EXPECT_EQ(RankRuns(game->mPoolBalls), (std::vector<std::pair<int, int>>{{25, 5}, {15, 6}})) << "the last opening set";
+    events.clear();
+    TapGuide();
+    PlayUntilGameOver();
+    // No target to report: the ladder counts as reached; the continue is offered as usual.
+    EXPECT_EQ(events, (Events{{"UMENG_EVENT_GAME_OVER_-1", "ball:0,task%:1"}, {"UMENG_EVENT_GAME_EVENT_-1", "gameover"}}));
+    EXPECT_EQ(Open("UIContinue"), 1);
 }
 
 } // namespace
