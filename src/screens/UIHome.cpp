@@ -39,6 +39,7 @@ void UIHome::ListenForCoins(bool on)
 
 void UIHome::BeforeShow()
 {
+    mHandingOver = false;
     ListenForCoins(true);
     UpdateCoins();
     UpdateChallengeTip();
@@ -51,7 +52,11 @@ void UIHome::AfterShow()
         sdk->ShowSwitchMenuVideo();
 }
 
-void UIHome::AfterClose() { ListenForCoins(false); }
+void UIHome::AfterClose()
+{
+    mHandingOver = false;
+    ListenForCoins(false);
+}
 
 void UIHome::UpdateChallengeTip()
 {
@@ -77,12 +82,15 @@ void UIHome::HandOverTo(UIDialog* screen, const char* name)
         Log::Warn("UIHome: no {} screen to show", name);
         return;
     }
+    mHandingOver = true;
     SetSonDialog(screen);
     Close(true);
 }
 
 void UIHome::ShowGame()
 {
+    if (mHandingOver)
+        return;
     if (AdSdk* sdk = AdSdk::Instance())
         sdk->UmengOnEvent("PlayGame", Define::UMENG_EVENT_UIHOME_PLAY);
     const UIControl* control = UIControl::gUIControl.Get();
@@ -91,12 +99,16 @@ void UIHome::ShowGame()
 
 void UIHome::ShowChallenge()
 {
+    if (mHandingOver)
+        return;
     const UIControl* control = UIControl::gUIControl.Get();
     HandOverTo(control ? control->uiChallenge.Get() : nullptr, "challenge");
 }
 
 void UIHome::ShowTheme()
 {
+    if (mHandingOver)
+        return;
     const UIControl* control = UIControl::gUIControl.Get();
     HandOverTo(control ? control->uiTheme.Get() : nullptr, "theme");
 }

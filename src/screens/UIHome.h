@@ -46,6 +46,9 @@ private:
     void ListenForCoins(bool on);
 
     bool mListening = false;
+    // A hand-over is under way (the exit animations play): a second tap on play, challenges or
+    // themes meanwhile is ignored, so it neither reports twice nor changes where the screen goes.
+    bool mHandingOver = false;
 };
 
 } // namespace bb

@@ -67,6 +67,7 @@ void UITipChallenge::CreateItems()
 
 void UITipChallenge::BeforeShow()
 {
+    mJumping = false;
     DataGameTarget* targets = DataGameTarget::Instance();
     if (targets != nullptr)
         targets->UpdateCurrentTarget();
@@ -136,8 +137,12 @@ void UITipChallenge::SetStartGameWith(int index)
     UpdateStartGameWithItemState();
 }
 
+void UITipChallenge::AfterClose() { mJumping = false; }
+
 void UITipChallenge::Play()
 {
+    if (mJumping)
+        return;
     if (AdSdk* sdk = AdSdk::Instance())
         sdk->UmengOnEvent("PlayGame", Define::UMENG_EVENT_UICHALLENGE_PLAY);
     UIControl* control = UIControl::gUIControl.Get();
@@ -146,6 +151,7 @@ void UITipChallenge::Play()
         Log::Warn("UITipChallenge: no game screen to play on");
         return;
     }
+    mJumping = true;
     DoJumpTo(game);
 }
 

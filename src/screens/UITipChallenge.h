@@ -32,6 +32,7 @@ public:
 
     void BeforeShow() override;
     void AfterShow() override;
+    void AfterClose() override;
 
     void UpdateTargetProgress();
     void UpdateChallengeItemState();
@@ -45,6 +46,8 @@ public:
 private:
     void CreateItems();
     bool mCreated = false;
+    // Play was pressed and the jump to the game is under way; a second tap is ignored.
+    bool mJumping = false;
 };
 
 } // namespace bb

@@ -217,13 +217,14 @@ TEST_F(ChallengeScreenTest, PlayJumpsToTheGameWithTheChosenSet)
     StoreProgress(3, 3);
     OpenChallenges();
     Click(Set(2)->GetGameObject(), 2);
+    ClickAction("UITipChallenge.Play", 3);
     ClickAction("UITipChallenge.Play");
     EXPECT_FALSE(Challenge()->IsShow());
     ASSERT_TRUE(control->uiGame->IsShow());
     // A jump leaves the game without a parent to go back to.
     EXPECT_EQ(control->uiGame->parentDialog.Get(), nullptr);
-    EXPECT_NE(std::find(events.begin(), events.end(), ReportedEvent{"PlayGame", Define::UMENG_EVENT_UICHALLENGE_PLAY}),
-              events.end());
+    EXPECT_EQ(std::count(events.begin(), events.end(), ReportedEvent{"PlayGame", Define::UMENG_EVENT_UICHALLENGE_PLAY}),
+              1);
     // The game opens with set 2: 20 x 1, 20 x 2, 10 x 3.
     const UIGame* game = dynamic_cast<const UIGame*>(control->uiGame.Get());
     ASSERT_NE(game, nullptr);

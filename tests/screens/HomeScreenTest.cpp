@@ -80,12 +80,17 @@ TEST_F(HomeScreenTest, WithTheWholeLadderFinishedThereIsNoBadge)
     EXPECT_FALSE(BadgeShown());
 }
 
-TEST_F(HomeScreenTest, PlayHandsOverToTheGameAndReportsIt)
+TEST_F(HomeScreenTest, PlayHandsOverToTheGameAndReportsItOnceHoweverOftenItIsTapped)
 {
     InstallPhone();
     LoadMain();
-    ClickAction("UIHome.ShowGame");
+    // Taps while the home screen plays its exit change neither the report nor the way.
+    ClickAction("UIHome.ShowGame", 3);
+    ASSERT_TRUE(Home()->IsShow());
+    ClickAction("UIHome.ShowGame", 3);
+    ClickAction("UIHome.ShowTheme", kSettle);
     EXPECT_FALSE(Home()->IsShow());
+    EXPECT_FALSE(Theme()->IsShow());
     ASSERT_TRUE(control->uiGame->IsShow());
     EXPECT_EQ(control->uiGame->parentDialog.Get(), Home());
     EXPECT_EQ(control->mCurrentTopDialog.Get(), control->uiGame.Get());
