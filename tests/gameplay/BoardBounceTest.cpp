@@ -221,6 +221,21 @@ TEST_P(BoardDrag, ADragBegunWhileTheGuideIsShownMovesTheBoardByTheWholeDistanceO
     Release({470, 1000});
 }
 
+TEST_P(BoardDrag, TheBoardMovesEvenWhileAPopupIsOpen)
+{
+    ASSERT_NE(Boot(), nullptr);
+    if (GetParam())
+        InstallPhone();
+    TapGuide();
+    game->GamePause();
+    Frames(30);
+    ASSERT_TRUE(game->gamePause);
+    Press({360, 200});
+    MoveTo({300, 200});
+    EXPECT_NEAR(BoardX(), -0.6f, 1e-4);
+    Release({300, 200});
+}
+
 INSTANTIATE_TEST_SUITE_P(Input, BoardDrag, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Touch" : "Mouse"; });
 

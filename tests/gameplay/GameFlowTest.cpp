@@ -196,6 +196,8 @@ TEST_F(GameFlow, TheFiftyFirstLostBallDestroysTheOldestAndTheGameGoesOn)
     EXPECT_EQ(game->mDeadBalls.front().Get(), lost[1].Get());
     EXPECT_EQ(game->mDeadBalls.back().Get(), lost[50].Get());
 
+    EXPECT_EQ(AudioSystem::Ensure().CountPlays("Sound/dead.wav"), 0) << "a lost ball makes no sound";
+
     // A ball already lost is not lost twice.
     game->CheckBallDead(lost[50].Get());
     EXPECT_EQ(game->mDeadBalls.size(), 50u);
@@ -385,6 +387,13 @@ TEST_P(GiveUp, EmptiesTheListsHidesTheToolsAndKeepsTheLargerBestScore)
     tool->Show({20, -20, 0});
     Frames(2);
     ASSERT_TRUE(tool->GetGameObject()->ActiveSelf());
+    // Balls on the move when the game is abandoned: one carried along the return path, the
+    // lane moving up after a shot.
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 2);
+    FramesUntil([&] { return game->mScore == 27; }, 60);
+    ASSERT_EQ(game->mScore, 27);
+    game->ShootBall(UIGame::GetVelocity(45, 3));
+    Frames(2);
     std::vector<Ref<Ball>> everyBall = game->mPoolBalls;
     everyBall.insert(everyBall.end(), game->mDeadBalls.begin(), game->mDeadBalls.end());
     FramesUntil([&] { return game->mBallFilter->GetBall() != nullptr && !Contains(game->mBalls, game->mBallFilter->GetBall()); },
@@ -419,7 +428,7 @@ TEST_P(GiveUp, EmptiesTheListsHidesTheToolsAndKeepsTheLargerBestScore)
     EXPECT_FALSE(game->ToolIsShow());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GiveUp, ::testing::Values(GiveUpCase{10, 25}, GiveUpCase{40, 40}),
+INSTANTIATE_TEST_SUITE_P(Cases, GiveUp, ::testing::Values(GiveUpCase{10, 27}, GiveUpCase{40, 40}),
                          [](const ::testing::TestParamInfo<GiveUpCase>& i) {
                              return CaseName(i.index, fmt::format("old best {}", i.param.oldBest));
                          });
@@ -460,6 +469,33 @@ TEST_F(GameFlow, WhilePausedTheLaneFillsAndTheToolsKeepCountingOnGameTime)
     EXPECT_TRUE(tool->isReady) << "a tool counts down while the pause pop-up is open";
     EXPECT_TRUE(game->gamePause);
     EXPECT_EQ(game->mShootTimes, 0);
+}
+
+TEST_F(GameFlow, ARetryEndsTheAbandonedGamesRoutinesBeforeTheNewOnesStart)
+{
+    Online(kOneSecondPause, kTripleUp);
+    ASSERT_NE(Boot(), nullptr);
+    TapGuide();
+    FramesUntil([&] { return game->mShootTimes > 0; }, 600);
+    ASSERT_GT(game->mShootTimes, 0);
+    game->GameRetry();
+    EXPECT_TRUE(game->mDragGuide->ActiveSelf());
+    EXPECT_EQ(game->mShootTimes, 0);
+    // One supply routine: one ball every 0.1 s and a frame at most; nothing is shot.
+    std::vector<uint64_t> entries;
+    size_t lane = game->mBalls.size();
+    for (int i = 0; i < 400; ++i) {
+        engine.Frame();
+        if (game->mBalls.size() > lane)
+            entries.push_back(Time::FrameCount());
+        lane = game->mBalls.size();
+    }
+    ASSERT_EQ(entries.size(), 17u);
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_GE(entries[i] - entries[i - 1], 7u);
+    EXPECT_EQ(game->mShootTimes, 0);
+    EXPECT_FALSE(game->IsShootingStarted());
+    EXPECT_FALSE(game->ToolIsShow());
 }
 
 struct PictureCase {

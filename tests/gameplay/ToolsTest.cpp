@@ -201,6 +201,25 @@ TEST_F(Tools, BallsBeforeTheToolIsReadyAndRestingBallsAreIgnored)
     EXPECT_EQ(AudioSystem::Ensure().CountPlays("Sound/hit_rank_up.wav"), 0);
 }
 
+TEST_F(Tools, AToolHiddenWithAnAbandonedGameStartsAfreshWhenShownAgain)
+{
+    ASSERT_NE(Boot(), nullptr);
+    BallRankUp* tool = Tool<BallRankUp>();
+    tool->Show({20, -20, 0});
+    Frames(590);
+    game->GameRetry();
+    EXPECT_FALSE(tool->GetGameObject()->ActiveSelf());
+    Frames(60);
+    EXPECT_FALSE(tool->isReady) << "the old sequence ended with the tool";
+    EXPECT_FALSE(tool->GetGameObject()->ActiveSelf());
+    tool->Show({20, -20, 0});
+    Frames(60);
+    EXPECT_FALSE(tool->isReady);
+    EXPECT_EQ(tool->GetGameObject()->GetLocalScale(), (Vector3{0, 0, 0}));
+    FramesUntil([&] { return tool->isReady; }, 700);
+    EXPECT_TRUE(tool->isReady);
+}
+
 enum class Kind { RankUp, DoubleBall, DoubleSize, Coin };
 
 struct TouchCase {
