@@ -13,7 +13,6 @@
 // BM_AutoplayRealTime: a whole headless autoplay run through the launcher (the same path as
 // `bounceback --headless --autoplay --frames F`), reported as game seconds per wall second.
 
-#include "app/AutoplayBot.h"
 #include "app/LaunchOptions.h"
 #include "app/Launcher.h"
 #include "gameplay/Ball.h"
@@ -24,6 +23,7 @@
 #include "common/SingletonRegistry.h"
 #include "engine/Collider2D.h"
 #include "engine/Engine.h"
+#include "engine/EventSystem.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Files.h"
 #include "engine/GameObject.h"
@@ -90,19 +90,23 @@ public:
         RegisterGameComponents();
         if (!mEngine->LoadScene("MainScene"))
             return;
-        // The player bot takes the game from the scene's first screen to the first volley: home
-        // screen (when there is one), drag guide, full lane. It lets go before the balls fly.
-        {
-            AutoplayBot bot(1.0f);
-            bot.Attach(*mEngine);
-            for (int i = 0; i < kWarmupLimit; ++i) {
-                mEngine->Frame();
-                UIGame* game = UIGame::Current();
-                if (game && game->IsShootingStarted() && static_cast<int>(game->mBalls.size()) >= UIGame::kLaneFull) {
-                    mGame = game;
-                    break;
-                }
+        // Through the scene's first screen (the home screen's play control, pressed through the
+        // event path) to a game whose lane has filled. The guide is left untouched, so no ball is
+        // shot and the game adds no bodies of its own while it is timed.
+        uint64_t nextPress = 0;
+        for (int i = 0; i < kWarmupLimit; ++i) {
+            mEngine->Frame();
+            UIGame* game = UIGame::Current();
+            const bool shown = game && game->GetGameObject()->ActiveInHierarchy();
+            if (shown && static_cast<int>(game->mBalls.size()) >= UIGame::kLaneFull) {
+                mGame = game;
+                break;
             }
+            if (!shown && Time::FrameCount() >= nextPress)
+                if (GameObject* play = EventSystem::FindControlByAction("UIHome.ShowGame")) {
+                    EventSystem::QueueClick(mEngine->GetInput(), play);
+                    nextPress = Time::FrameCount() + 60;
+                }
         }
         if (!mGame)
             return;
@@ -238,11 +242,32 @@ private:
     b2World mWorld;
 };
 
+// Out of line, so that a profiler can take just the timed frames (callgrind --toggle-collect).
+[[gnu::noinline]] double TimeFrames(RawWorld& raw)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < kFrames; ++i)
+        raw.Step();
+    return Seconds(Clock::now() - start);
+}
+
+// Also adds up the time Box2D itself took inside the game's steps (its own step profile), which
+// splits the game's cost into Box2D work and everything around it.
+[[gnu::noinline]] double TimeFrames(GameWorld& game, double& box2dSeconds)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+        game.Frame();
+        box2dSeconds += game.Physics().GetB2World().GetProfile().step * 1e-3;
+    }
+    return Seconds(Clock::now() - start);
+}
+
 void BM_GameFrameVsRaw(benchmark::State& state)
 {
     Log::SetQuiet(true);
     const int flying = static_cast<int>(state.range(0));
-    double gameTotal = 0, rawTotal = 0;
+    double gameTotal = 0, rawTotal = 0, box2dTotal = 0;
     int bodies = 0, bullets = 0, flyingAtEnd = 0;
     for (auto _ : state) {
         GameWorld game(flying);
@@ -254,15 +279,8 @@ void BM_GameFrameVsRaw(benchmark::State& state)
         bodies = raw.BodyCount();
         bullets = raw.BulletCount();
 
-        auto start = Clock::now();
-        for (int i = 0; i < kFrames; ++i)
-            raw.Step();
-        const double rawTime = Seconds(Clock::now() - start);
-
-        start = Clock::now();
-        for (int i = 0; i < kFrames; ++i)
-            game.Frame();
-        const double gameTime = Seconds(Clock::now() - start);
+        const double rawTime = TimeFrames(raw);
+        const double gameTime = TimeFrames(game, box2dTotal);
         flyingAtEnd = game.Flying();
 
         gameTotal += gameTime;
@@ -273,6 +291,11 @@ void BM_GameFrameVsRaw(benchmark::State& state)
     state.counters["game_ms_per_frame"] = gameTotal / iterations / kFrames * 1e3;
     state.counters["raw_ms_per_step"] = rawTotal / iterations / kFrames * 1e3;
     state.counters["ratio"] = rawTotal > 0 ? gameTotal / rawTotal : 0;
+    // Box2D's own work in the game's world against the raw world (the game's world changes as it
+    // plays: lost balls pile up, collected ones drop back into the funnel), and what the engine
+    // and the game spend around the step per frame.
+    state.counters["box2d_ratio"] = rawTotal > 0 ? box2dTotal / rawTotal : 0;
+    state.counters["around_ms_per_frame"] = (gameTotal - box2dTotal) / iterations / kFrames * 1e3;
     state.counters["bodies"] = bodies;
     state.counters["bullets"] = bullets;
     state.counters["flying_at_end"] = flyingAtEnd;

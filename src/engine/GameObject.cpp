@@ -228,8 +228,11 @@ GameObject* GameObject::GetRoot()
 
 Affine2D GameObject::GetLocalMatrix() const
 {
+    // Most nodes are not rotated; skipping the trigonometry there is exact and saves the bulk of
+    // the cost of world positions, which every frame asks for many times.
     const float rad = mLocalRotation * math::kDeg2Rad;
-    const float cs = std::cos(rad), sn = std::sin(rad);
+    const float cs = mLocalRotation == 0.0f ? 1.0f : std::cos(rad);
+    const float sn = mLocalRotation == 0.0f ? 0.0f : std::sin(rad);
     Vector3 p = mLocalPosition;
     Affine2D m;
     m.a = cs * mLocalScale.x;
