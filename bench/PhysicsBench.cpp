@@ -174,10 +174,11 @@ void BM_PhysicsEngineVsRaw(benchmark::State& state)
     state.counters["ratio"] = rawTotal > 0 ? engineTotal / rawTotal : 0;
     Log::SetQuiet(false);
 }
-// A drop of 200 continuous bodies takes about a second of raw Box2D (bullet pairs in a settling pile
-// are Box2D 2.4's expensive case), 1000 take far longer: fixed iteration counts keep the run short.
+// A drop of 200 continuous bodies takes under a second of raw Box2D (bullet pairs in a settling
+// pile are Box2D 2.4's expensive case); a fixed iteration count keeps the run short. Larger piles
+// grow far faster than their body count (1000 bodies: about 1.7 s a step, nine minutes a run), so
+// they are left out of `make bench`.
 BENCHMARK(BM_PhysicsEngineVsRaw)->Arg(200)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PhysicsEngineVsRaw)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

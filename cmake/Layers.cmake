@@ -2,10 +2,12 @@
 # only from the layers above it: the include root of a layer is a folder holding a single link
 # named after the layer, so a wrong-way include fails to compile instead of merely linking.
 
-set(BB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+set(BB_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  list(APPEND BB_WARNINGS -Wno-gnu-zero-variadic-macro-arguments)
+  # clang's -Wshadow is g++'s -Wshadow=local plus locals that shadow globals.
+  list(APPEND BB_WARNINGS -Wshadow -Wno-gnu-zero-variadic-macro-arguments)
 else()
+  list(APPEND BB_WARNINGS -Wshadow=local)
   # g++ 12's optimiser reports std::string copies it has inlined as out of bounds (false alarms
   # in the library headers, not in our code); keep them visible but not fatal.
   list(APPEND BB_WARNINGS -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)

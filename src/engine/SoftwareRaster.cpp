@@ -168,40 +168,70 @@ bool SoftwareRaster::IsUniform(const RenderVertex* v, const int* indices, int in
     return true;
 }
 
-void SoftwareRaster::FillSpan(uint32_t* row, int x0, int x1, uint32_t colour, uint32_t alpha)
+namespace {
+// ceil(v) for the pixel-centre tests below, without a library call per row; far-off points
+// (a node flung out of sight) are held to a range an int can take.
+inline int CeilToInt(float v)
 {
-    x0 = std::max(x0, mClipX0);
-    x1 = std::min(x1, mClipX1);
-    if (x0 >= x1)
-        return;
-    if (alpha == 255) {
-        std::fill(row + x0, row + x1, colour | 0xFF000000u);
-        return;
-    }
-    uint32_t* dst = row + x0;
-    const int count = x1 - x0;
-    int i = 0;
-#if defined(__SSE2__)
-    // The source term (colour x alpha) is the same for every pixel: one multiply-add per lane.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i ia = _mm_set1_epi16(static_cast<short>(255 - alpha));
-    const __m128i sa = _mm_set_epi16(static_cast<short>(255 * alpha), static_cast<short>(((colour >> 16) & 0xFF) * alpha),
-                                     static_cast<short>(((colour >> 8) & 0xFF) * alpha), static_cast<short>((colour & 0xFF) * alpha),
-                                     static_cast<short>(255 * alpha), static_cast<short>(((colour >> 16) & 0xFF) * alpha),
-                                     static_cast<short>(((colour >> 8) & 0xFF) * alpha), static_cast<short>((colour & 0xFF) * alpha));
-    auto div255 = [&](__m128i x) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8); };
-    for (; i + 4 <= count; i += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i lo = div255(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia)));
-        const __m128i hi = div255(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    const uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
-    for (; i < count; ++i)
-        dst[i] = Over(dst[i], r, g, b, alpha);
+    v = std::clamp(v, -1.0e8f, 1.0e8f);
+    const int i = static_cast<int>(v);
+    return i + (static_cast<float>(i) < v ? 1 : 0);
 }
+} // namespace
+
+// One colour's span filler: its constants are worked out once per triangle, not once per row
+// (trail triangles are a few pixels wide and dozens of rows tall).
+struct SoftwareRaster::SpanFill {
+    uint32_t colour;
+    uint32_t alpha;
+#if defined(__SSE2__)
+    __m128i sa, ia;
+#endif
+    SpanFill(uint32_t rgb, uint32_t a) : colour(rgb), alpha(a)
+    {
+#if defined(__SSE2__)
+        ia = _mm_set1_epi16(static_cast<short>(255 - alpha));
+        const auto term = [&](uint32_t channel) { return static_cast<short>(channel * alpha); };
+        const short r = term((colour >> 16) & 0xFF), g = term((colour >> 8) & 0xFF), b = term(colour & 0xFF);
+        const short al = term(255);
+        sa = _mm_set_epi16(al, r, g, b, al, r, g, b);
+#endif
+    }
+    void operator()(uint32_t* row, int x0, int x1) const
+    {
+        if (x0 >= x1)
+            return;
+        if (alpha == 255) {
+            std::fill(row + x0, row + x1, colour | 0xFF000000u);
+            return;
+        }
+        uint32_t* dst = row + x0;
+        const int count = x1 - x0;
+        int i = 0;
+#if defined(__SSE2__)
+        // The source term (colour x alpha) is the same for every pixel: one multiply-add per lane.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i one = _mm_set1_epi16(1);
+        auto div255 = [&](__m128i x) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8); };
+        for (; i + 4 <= count; i += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            const __m128i lo = div255(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia)));
+            const __m128i hi = div255(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+        }
+        // The last pixels one at a time in the same lanes (most trail spans are shorter than four).
+        for (; i < count; ++i) {
+            const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst[i])), zero);
+            const __m128i out = div255(_mm_add_epi16(sa, _mm_mullo_epi16(d, ia)));
+            dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+        }
+#else
+        const uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+        for (; i < count; ++i)
+            dst[i] = Over(dst[i], r, g, b, alpha);
+#endif
+    }
+};
 
 void SoftwareRaster::FillTriangles(const RenderVertex* v, const int* indices, int indexCount)
 {
@@ -219,21 +249,24 @@ void SoftwareRaster::FillTriangles(const RenderVertex* v, const int* indices, in
             std::swap(a, b);
         if (c->y - a->y < 1e-6f)
             continue;
-        const uint32_t colour = (static_cast<uint32_t>(a->r) << 16) | (static_cast<uint32_t>(a->g) << 8) | a->b;
-        const uint32_t alpha = a->a;
         // Rows whose centre lies in [a.y, c.y); columns whose centre lies in [left, right).
+        const int rowStart = std::max(CeilToInt(a->y - 0.5f), mClipY0);
+        const int rowEnd = std::min(CeilToInt(c->y - 0.5f), mClipY1);
+        if (rowStart >= rowEnd)
+            continue;
+        const SpanFill fill((static_cast<uint32_t>(a->r) << 16) | (static_cast<uint32_t>(a->g) << 8) | a->b, a->a);
         const float longSlope = (c->x - a->x) / (c->y - a->y);
         const float upperSlope = b->y - a->y > 1e-6f ? (b->x - a->x) / (b->y - a->y) : 0.0f;
         const float lowerSlope = c->y - b->y > 1e-6f ? (c->x - b->x) / (c->y - b->y) : 0.0f;
-        const int rowStart = std::max(static_cast<int>(std::ceil(a->y - 0.5f)), mClipY0);
-        const int rowEnd = std::min(static_cast<int>(std::ceil(c->y - 0.5f)), mClipY1);
-        for (int y = rowStart; y < rowEnd; ++y) {
+        auto* row = reinterpret_cast<uint8_t*>(RowOf(mTarget, rowStart));
+        for (int y = rowStart; y < rowEnd; ++y, row += mTarget->pitch) {
             const float fy = static_cast<float>(y) + 0.5f;
             const float xLong = a->x + longSlope * (fy - a->y);
             const float xShort = fy < b->y ? a->x + upperSlope * (fy - a->y) : b->x + lowerSlope * (fy - b->y);
             const float left = std::min(xLong, xShort), right = std::max(xLong, xShort);
-            FillSpan(RowOf(mTarget, y), static_cast<int>(std::ceil(left - 0.5f)), static_cast<int>(std::ceil(right - 0.5f)),
-                     colour, alpha);
+            const int x0 = std::max(CeilToInt(left - 0.5f), mClipX0);
+            const int x1 = std::min(CeilToInt(right - 0.5f), mClipX1);
+            fill(reinterpret_cast<uint32_t*>(row), x0, x1);
         }
     }
 }

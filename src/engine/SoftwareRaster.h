@@ -38,7 +38,7 @@ public:
     static void BlendRow(uint32_t* dst, const uint32_t* src, int count, Modulate mod);
 
 private:
-    void FillSpan(uint32_t* row, int x0, int x1, uint32_t colour, uint32_t alpha);
+    struct SpanFill;
 
     SDL_Surface* mTarget;
     int mClipX0 = 0, mClipY0 = 0, mClipX1 = 0, mClipY1 = 0;

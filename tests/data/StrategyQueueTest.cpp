@@ -72,7 +72,7 @@ TEST_F(StrategyQueue, TheFirstQueueOfAGameFollowsTheWeightsOfTheBuiltInTables)
             ++angles[angle];
             const ShootStrategy& entry =
                 *std::find_if(Tables().shootStrategy.begin(), Tables().shootStrategy.end(),
-                              [&](const ShootStrategy& s) { return s.angle == angle; });
+                              [a = angle](const ShootStrategy& s) { return s.angle == a; });
             ASSERT_GE(speed, entry.minVel);
             ASSERT_LE(speed, entry.maxVel);
             // The bands touch only at their bounds, so a speed strictly inside the centre band

@@ -31,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr size_t kCap = 64 * 1024;
+constexpr size_t kEndless = size_t{1} << 30;
 
 // A real HTTP server on 127.0.0.1 with the behaviours the client must survive.
 class LocalServer {
@@ -60,7 +61,8 @@ public:
         s.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
                 static const std::string chunk(16 * 1024, 'y');
-                if (mRelease || mEndlessSent > 64u * kCap || !sink.write(chunk.data(), chunk.size()))
+                // A gigabyte, unless the client hangs up first.
+                if (mRelease || mEndlessSent > kEndless || !sink.write(chunk.data(), chunk.size()))
                     return false;
                 mEndlessSent += chunk.size();
                 return true;
@@ -314,7 +316,9 @@ TEST_F(HttpClientTest, BodiesOverTheCapAreCutOff)
     const Outcome endless = Fetch(server.Url("/endless"));
     EXPECT_EQ(endless.request.state, HttpRequestState::Error);
     EXPECT_NE(endless.request.error.find("byte limit"), std::string::npos) << endless.request.error;
-    EXPECT_LT(server.EndlessSent(), 32u * kCap) << "the client stopped reading long before the server's end";
+    // What the server got rid of is the cap plus what the loopback socket buffers hold (a few
+    // MB, more under load), far from the gigabyte it would send a client that kept reading.
+    EXPECT_LT(server.EndlessSent(), 256u * kCap) << "the client stopped reading long before the server's end";
 
     // Compressed bodies count by what they expand to.
     HttpRequestOptions options = Options();

@@ -178,6 +178,11 @@ public:
 private:
     TestDisplay()
     {
+        // Window tests draw with SDL's software renderer and present without GL: Mesa's driver,
+        // unloaded when video shuts down, leaves leak reports behind that the sanitizer cannot
+        // even name. The child processes inherit both settings.
+        ::setenv("SDL_RENDER_DRIVER", "software", 0);
+        ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
         const XLib& x = XLib::Get();
         if (!x.CanConnect()) {
             mReason = "libX11 cannot be loaded";
