@@ -1,5 +1,6 @@
 #include "engine/HttpClient.h"
 
+#include "engine/Engine.h"
 #include "engine/Log.h"
 
 #include <curl/curl.h>
@@ -290,6 +291,27 @@ std::unique_ptr<HttpClient>& SharedSlot()
     static std::unique_ptr<HttpClient> client;
     return client;
 }
+
+// The frame loop's poll of the shared client, once per frame at its start. The service lives in
+// the engine's list, so it ends with that engine; the next use of the client under another
+// engine registers again there.
+std::weak_ptr<int>& PollToken()
+{
+    static std::weak_ptr<int> token;
+    return token;
+}
+
+void EnsureFramePoll()
+{
+    if (!Engine::Exists() || !PollToken().expired())
+        return;
+    auto token = std::make_shared<int>(0);
+    PollToken() = token;
+    Engine::Current().AddService(FramePhase::BeginFrame, [token] {
+        if (auto& client = SharedSlot())
+            client->Poll();
+    });
+}
 } // namespace
 
 HttpClient& HttpClient::Shared()
@@ -297,6 +319,7 @@ HttpClient& HttpClient::Shared()
     auto& slot = SharedSlot();
     if (!slot)
         slot = std::make_unique<HttpClient>();
+    EnsureFramePoll();
     return *slot;
 }
 

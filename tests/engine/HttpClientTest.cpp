@@ -1,3 +1,4 @@
+#include "engine/Engine.h"
 #include "engine/HttpClient.h"
 
 #include "engine/Log.h"
@@ -261,6 +262,45 @@ TEST_F(HttpClientTest, CompletionsRunOnlyInsidePoll)
     EXPECT_EQ(outcome.calls, 1) << "exactly one completion per request";
 }
 
+// The game's shared client needs no Poll of its own: every engine frame polls it, at the start of
+// the frame, on the main thread, and only there.
+TEST(HttpClientFrameLoop, TheSharedClientsCompletionsRunInsideEngineFrames)
+{
+    LocalServer server;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    for (int run = 0; run < 2; ++run) { // a second engine takes over the polling
+        Engine engine;
+        bool inFrame = false;
+        engine.AddService(FramePhase::BeginFrame, [&] { inFrame = true; });
+        engine.AddService(FramePhase::EndFrame, [&] { inFrame = false; });
+        int calls = 0;
+        bool outsideFrame = false, otherThread = false;
+        HttpRequestState state = HttpRequestState::Error;
+        int status = 0;
+        HttpClient::Shared().Get(server.Url("/ok"), [&](const HttpRequest& request, const HttpResponse& response) {
+            ++calls;
+            outsideFrame |= !inFrame;
+            otherThread |= std::this_thread::get_id() != mainThread;
+            state = request.state;
+            status = response.statusCode;
+        });
+        std::this_thread::sleep_for(200ms); // answered long ago, but no frame has run
+        EXPECT_EQ(calls, 0);
+        for (int i = 0; i < 2000 && calls == 0; ++i) {
+            engine.Frame();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(calls, 1) << "run " << run;
+        EXPECT_FALSE(outsideFrame);
+        EXPECT_FALSE(otherThread);
+        EXPECT_EQ(state, HttpRequestState::Finished);
+        EXPECT_EQ(status, 200);
+        engine.Frame();
+        EXPECT_EQ(calls, 1) << "one completion per request";
+    }
+    HttpClient::CloseShared();
+}
+
 TEST_F(HttpClientTest, AStalledServerEndsInATimeOut)
 {
     LocalServer server;
@@ -418,10 +458,15 @@ TEST_F(HttpClientTest, DestroyingTheClientDropsRunningRequestsSilently)
     int calls = 0;
     {
         HttpClient client;
+        // Two requests under way (the server holds them), then one made after the last poll.
         client.Get(server.Url("/stall"), [&](const HttpRequest&, const HttpResponse&) { ++calls; });
-        client.Get(server.Url("/ok"), [&](const HttpRequest&, const HttpResponse&) { ++calls; });
-        for (int i = 0; i < 10; ++i)
+        client.Get(server.Url("/stall"), [&](const HttpRequest&, const HttpResponse&) { ++calls; });
+        for (int i = 0; i < 10; ++i) {
             client.Poll();
+            std::this_thread::sleep_for(1ms);
+        }
+        client.Get(server.Url("/ok"), [&](const HttpRequest&, const HttpResponse&) { ++calls; });
+        EXPECT_EQ(client.PendingCount(), 3u);
     }
     EXPECT_EQ(calls, 0);
 }
