@@ -498,6 +498,38 @@ TEST_F(GameFlow, ARetryEndsTheAbandonedGamesRoutinesBeforeTheNewOnesStart)
     EXPECT_FALSE(game->ToolIsShow());
 }
 
+TEST_F(GameFlow, ShowingTheScreenAgainResetsItAndStartsAFreshGame)
+{
+    ASSERT_NE(Boot(), nullptr);
+    TapGuide();
+    game->mJumpBoard->SetWorldPosition({1.2f, game->mJumpBoard->GetWorldPosition().y, 0});
+    game->mChallengeFinish->SetActive(true);
+    game->mTools.front()->Show({20, -20, 0});
+    const Vector3 collector = Node("Field/Collector")->GetWorldPosition();
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 4);
+    FramesUntil([&] { return game->mScore == 4; }, 60);
+    // Left for home: given up and hidden; its routines end with it.
+    game->GameGiveUp();
+    game->Close(false);
+    Frames(40);
+    ASSERT_FALSE(game->IsShow());
+    EXPECT_EQ(BestScore(), 4);
+
+    game->Show(true);
+    FramesUntil([&] { return !game->mPoolBalls.empty(); }, 120);
+    ASSERT_EQ(game->mPoolBalls.size(), 50u);
+    EXPECT_FLOAT_EQ(game->mJumpBoard->GetWorldPosition().x, 0.0f);
+    EXPECT_FALSE(game->mChallengeFinish->ActiveSelf());
+    EXPECT_FALSE(game->ToolIsShow());
+    EXPECT_EQ(game->mScore, 0);
+    EXPECT_EQ(game->mScoreTxt->GetText(), "0");
+    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 4");
+    EXPECT_TRUE(game->mDragGuide->ActiveSelf());
+    EXPECT_FALSE(game->gameGiveUp);
+    EXPECT_FALSE(game->IsShootingStarted());
+    WaitFullLane();
+}
+
 struct PictureCase {
     int current; // -1: every target finished
 };
