@@ -456,7 +456,7 @@ TEST_F(GameFlow, ANewBestScoreShowsFromTheNextGameOn)
     WaitFullLane();
 }
 
-TEST_F(GameFlow, WhilePausedTheLaneFillsAndTheToolsKeepCountingOnGameTime)
+TEST_F(GameFlow, WhilePausedTheLaneFillsTheToolsCountAndCollectedBallsAreCarriedBack)
 {
     ASSERT_NE(Boot(), nullptr);
     game->GamePause();
@@ -467,6 +467,18 @@ TEST_F(GameFlow, WhilePausedTheLaneFillsAndTheToolsKeepCountingOnGameTime)
     WaitFullLane();
     FramesUntil([&] { return tool->isReady; }, 700);
     EXPECT_TRUE(tool->isReady) << "a tool counts down while the pause pop-up is open";
+    // A collected ball is carried back and dropped while paused too.
+    control->uiPause->ContinueGame();
+    FramesUntil([&] { return Open("UIPause") == 0; }, 120);
+    const Vector3 collector = Node("Field/Collector")->GetWorldPosition();
+    Ball* ball = Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 3);
+    FramesUntil([&] { return game->mScore == 3; }, 60);
+    ASSERT_EQ(game->mScore, 3);
+    game->GamePause();
+    Frames(20);
+    ASSERT_TRUE(game->gamePause);
+    EXPECT_EQ(ball->GetGameObject()->GetLayer(), LayerManager::Instance()->LayerBall);
+    EXPECT_NE(ball->GetBody(), nullptr) << "dropped back into the funnel";
     EXPECT_TRUE(game->gamePause);
     EXPECT_EQ(game->mShootTimes, 0);
 }
