@@ -167,6 +167,8 @@ public:
     }
     const std::string& Name() const { return mName; }
     const std::string& Reason() const { return mReason; }
+    // True for the Xvfb started here, whose pointer the tests may drive.
+    bool IsPrivate() const { return mPrivate; }
     ~TestDisplay()
     {
         if (mServer > 0) {
@@ -188,13 +190,18 @@ private:
             mReason = "libX11 cannot be loaded";
             return;
         }
-        if (const char* env = std::getenv("DISPLAY"); env && x.Answers(env)) {
-            mName = env;
-            return;
-        }
+        // A private server first, so that tests never open windows on (or move the pointer of)
+        // a developer's desktop; that desktop only when no Xvfb can be started.
+        const char* env = std::getenv("DISPLAY");
+        const std::string desktop = env ? env : "";
         StartXvfb();
-        if (!mName.empty())
+        if (!mName.empty()) {
+            mPrivate = true;
             ::setenv("DISPLAY", mName.c_str(), 1);
+        } else if (x.Answers(desktop)) {
+            mName = desktop;
+            mReason.clear();
+        }
     }
 
     void StartXvfb()
@@ -230,7 +237,7 @@ private:
         }
         ::close(fds[0]);
         if (number.empty()) {
-            mReason = "no X display ($DISPLAY unset or not answering) and Xvfb did not start (install xvfb)";
+            mReason = "Xvfb did not start (install xvfb) and $DISPLAY is unset or does not answer";
             return;
         }
         if (!XLib::Get().Answers(":" + number)) {
@@ -242,6 +249,7 @@ private:
 
     std::string mName;
     std::string mReason;
+    bool mPrivate = false;
     pid_t mServer = -1;
 };
 
@@ -259,6 +267,9 @@ protected:
     void SetUp() override
     {
         BB_NEED_DISPLAY();
+        if (!TestDisplay::Get().IsPrivate())
+            GTEST_SKIP() << "no Xvfb: the click test does not drive the pointer of the desktop on "
+                         << TestDisplay::Get().Name();
         engine = std::make_unique<Engine>();
         host = WindowHost::Open(*engine, {.mode = WindowHost::Mode::Window, .width = 360, .height = 640, .vsync = false});
         ASSERT_NE(host, nullptr) << "a window opens on " << TestDisplay::Get().Name();
