@@ -23,9 +23,10 @@ int SaturatingAdd(int a, int b)
 // A configured value as it may appear in a log line.
 std::string Preview(std::string_view text)
 {
-    if (text.size() <= 40)
-        return std::string(text);
-    return std::string(text.substr(0, 37)) + "...";
+    std::string shown(text.substr(0, text.size() <= 40 ? text.size() : 37));
+    if (text.size() > 40)
+        shown.append("...");
+    return shown;
 }
 
 // A broken table can hold thousands of bad entries; the first few are enough to find the fault.
