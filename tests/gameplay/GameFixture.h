@@ -48,9 +48,11 @@ namespace bb::test {
 
 // Volley tables for the online parameter "game_ball_opts" that make a game predictable: one
 // ball entry and one launch entry, with all their bounds equal so that no step moves them.
-//   kTripleUp: volleys of three balls straight up at 1 unit/s (they fall back onto the lane,
-//              which has no colliders, and on into the dead zone left of the board's reach).
-//   kDrain:    volleys of five balls straight down from the muzzle into the dead zone.
+//   kTripleUp:   volleys of three balls straight up at 1 unit/s; they fall back past the lane,
+//                which has no colliders, into the dead zone, far left of the board while it
+//                stays in the middle.
+//   kSingleDown: single balls straight down from the muzzle into the dead zone.
+//   kDrain:      volleys of five balls straight down from the muzzle into the dead zone.
 inline constexpr const char* kTripleUp = "ball=3/1/1/1/0;shoot=90/1/1/1/1/1/100/100/0";
 inline constexpr const char* kSingleDown = "ball=1/1/1/1/0;shoot=270/1/1/1/1/1/100/100/0";
 inline constexpr const char* kDrain = "ball=5/1/1/1/0;shoot=270/1/1/1/1/1/100/100/0";
