@@ -259,10 +259,26 @@ GameObject* EventSystem::FindControlByAction(const std::string& actionName)
 {
     if (!Engine::Exists())
         return nullptr;
-    for (Selectable* s : Engine::Current().GetScene().FindComponents<Selectable>())
-        if (s->IsActiveAndEnabled() && s->IsInteractable() && s->HasAction(actionName))
-            return s->GetGameObject();
-    return nullptr;
+    // The first one a finger could touch (its centre on the screen and nothing drawn over it),
+    // so a paged list's off-screen cards give way to the visible one; else simply the first.
+    GameObject* first = nullptr;
+    const EventSystem* events = Find();
+    for (Selectable* s : Engine::Current().GetScene().FindComponents<Selectable>()) {
+        if (!s->IsActiveAndEnabled() || !s->IsInteractable() || !s->HasAction(actionName))
+            continue;
+        GameObject* node = s->GetGameObject();
+        if (!first)
+            first = node;
+        Vector2 at;
+        if (!events || !ScreenPointOf(node, at))
+            continue;
+        if (at.x < 0 || at.y < 0 || at.x > static_cast<float>(Screen::kWidth) || at.y > static_cast<float>(Screen::kHeight))
+            continue;
+        const GameObject* top = events->RaycastTop(at);
+        if (top && (top == node || top->IsDescendantOf(node)))
+            return node;
+    }
+    return first;
 }
 
 Vector2 EventSystem::ScreenToWorld(Vector2 screen)

@@ -56,7 +56,8 @@ public:
     void SetEnabled(bool enabled) { mEnabled = enabled; }
 
     // The first active, enabled and interactable control (button or toggle) whose event has the
-    // "Class.Operation" action bound to it, or null.
+    // "Class.Operation" action bound to it, preferring one a press at its centre would reach, or
+    // null.
     static GameObject* FindControlByAction(const std::string& actionName);
     // The screen point at the centre of a UI node's rectangle; false without a rectangle.
     static bool ScreenPointOf(const GameObject* node, Vector2& screen);

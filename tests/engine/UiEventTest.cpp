@@ -239,6 +239,8 @@ TEST_F(UiEventTest, TemplateActionsRunAndTheControlIsFoundByItsActionName)
         "children": [
           {"name": "Off", "rect": {"anchoredPosition": [0, 200], "sizeDelta": [200, 80]},
            "components": [{"type": "Image"}, {"type": "Button", "interactable": false, "onClick": "ActionTarget.OnPress"}]},
+          {"name": "Away", "rect": {"anchoredPosition": [900, 0], "sizeDelta": [200, 80]},
+           "components": [{"type": "Image"}, {"type": "Button", "onClick": "ActionTarget.OnPress"}]},
           {"name": "Play", "rect": {"anchoredPosition": [100, -300], "sizeDelta": [200, 80]},
            "components": [{"type": "Image"}, {"type": "Button", "onClick": "ActionTarget.OnPress"}]},
           {"name": "Music", "rect": {"anchoredPosition": [-100, 0], "sizeDelta": [80, 80]},
@@ -250,7 +252,7 @@ TEST_F(UiEventTest, TemplateActionsRunAndTheControlIsFoundByItsActionName)
 
     GameObject* play = EventSystem::FindControlByAction("ActionTarget.OnPress");
     ASSERT_NE(play, nullptr);
-    EXPECT_EQ(play->GetName(), "Play"); // the disabled one is passed over
+    EXPECT_EQ(play->GetName(), "Play") << "the disabled one and the one off the screen are passed over";
     EXPECT_EQ(EventSystem::FindControlByAction("ActionTarget.Missing"), nullptr);
 
     ASSERT_TRUE(EventSystem::QueueClick(engine.GetInput(), play));
@@ -262,6 +264,10 @@ TEST_F(UiEventTest, TemplateActionsRunAndTheControlIsFoundByItsActionName)
     EXPECT_EQ(target->values, std::vector<bool>{false});
 
     play->SetActive(false);
+    GameObject* away = EventSystem::FindControlByAction("ActionTarget.OnPress");
+    ASSERT_NE(away, nullptr) << "with none on the screen, the first one that is there";
+    EXPECT_EQ(away->GetName(), "Away");
+    away->SetActive(false);
     EXPECT_EQ(EventSystem::FindControlByAction("ActionTarget.OnPress"), nullptr);
 }
 
