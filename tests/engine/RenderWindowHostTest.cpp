@@ -381,6 +381,29 @@ TEST(GalleryWindowLaunch, TheGameOpensTheGalleryInAWindowAndCapturesItsFrames)
     EXPECT_EQ(be32(20), 1280u);
 }
 
+TEST(GalleryWindowLaunch, WithoutADisplayTheGameSaysSoInOneLineAndPointsToHeadless)
+{
+    ScratchDir dir;
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(BB_BOUNCEBACK_EXE) +
+                                " --scene Gallery --frames 5 --data-dir " + dir.Path() + " 2>&1";
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, pipe))
+        out.append(buf, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    int lines = 0;
+    for (size_t at = out.find("no display"); at != std::string::npos; at = out.find("no display", at + 1)) {
+        ++lines;
+        const size_t end = out.find('\n', at);
+        EXPECT_NE(out.substr(at, end - at).find("--headless"), std::string::npos) << out;
+    }
+    EXPECT_EQ(lines, 1) << out;
+}
+
 } // namespace
 
 } // namespace bb::test
