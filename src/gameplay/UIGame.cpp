@@ -76,6 +76,7 @@ void UIGame::BindFields(FieldBinder& b)
     b.Bind("mChallengeImgs", mChallengeImgs);
     b.Bind("mChallengeProgressText", mChallengeProgressText);
     b.Bind("mChallengeFinish", mChallengeFinish);
+    b.Bind("mFieldBottom", mFieldBottom);
 }
 
 // Creation: the coin label follows gifts granted elsewhere for the whole run; the path points
@@ -445,6 +446,7 @@ void UIGame::Update()
 {
     UIDialog::Update();
     UpdateMoveTouchScale();
+    CheckBallsOutOfField();
     // The back key reaches this screen through the dialogs' one-press arbiter (DoClose above),
     // which already leaves the key to a pop-up that floats over the game.
 }

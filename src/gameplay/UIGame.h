@@ -65,6 +65,8 @@ public:
     Ref<Text> mChallengeProgressText;
     Ref<GameObject> mChallengeFinish;
     Ref<GameObject> mChallengeTargetObj;
+    // Its world y is the field's bottom line, far below the dead zone (none: no check).
+    Ref<GameObject> mFieldBottom;
     bool mTargetFinish = false;
 
     // The current game.
@@ -132,6 +134,9 @@ public:
 
     // Collection, lane and loss.
     void CheckBallDead(Ball* ball);
+    // A ball below the field's bottom line has left the field (nothing can bring it back): one
+    // still in play is lost as if it had reached the dead zone, and every such ball is removed.
+    void CheckBallsOutOfField();
     void CollectBall(Ball* ball);
     Routine CollectTheBall(Ref<Ball> ball);
     std::vector<Vector3> GetCollectPath(int from) const;

@@ -7,9 +7,11 @@
 #include "gameplay/GameRunStats.h"
 #include "gameplay/LayerManager.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Rigidbody2D.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace bb {
 
@@ -48,6 +50,33 @@ void UIGame::CheckBallDead(Ball* ball)
     }
     if (mPoolBalls.empty())
         GameOver();
+}
+
+void UIGame::CheckBallsOutOfField()
+{
+    if (!mFieldBottom)
+        return;
+    const float bottom = mFieldBottom->GetWorldPosition().y;
+    auto below = [bottom](const Ref<Ball>& ref) {
+        const Ball* ball = ref.Get();
+        const Rigidbody2D* body = ball ? ball->GetBody() : nullptr;
+        return body && body->GetPosition().y < bottom;
+    };
+    std::vector<Ref<Ball>> gone;
+    std::copy_if(mPoolBalls.begin(), mPoolBalls.end(), std::back_inserter(gone), below);
+    std::copy_if(mDeadBalls.begin(), mDeadBalls.end(), std::back_inserter(gone), below);
+    for (const Ref<Ball>& ref : gone) {
+        Ball* ball = ref.Get();
+        if (!ball)
+            continue;
+        const Vector2 at = ball->GetBody()->GetPosition();
+        if (Contains(mPoolBalls, ball)) {
+            Log::Warn("UIGame: a ball left the field at ({:.2f}, {:.2f}); it counts as lost", at.x, at.y);
+            CheckBallDead(ball);
+        }
+        Remove(mDeadBalls, ball);
+        GameObject::Destroy(ball->GetGameObject());
+    }
 }
 
 void UIGame::CollectBall(Ball* ball)
