@@ -222,9 +222,15 @@ void RenderContext::Flush()
     if (mVertices.empty())
         return;
     if (SoftwareRaster* direct = Direct();
-        direct && !mBatchTexture && SoftwareRaster::IsUniform(mVertices.data(), mIndices.data(), static_cast<int>(mIndices.size()))) {
+        direct && (!mBatchTexture || mBatchTexture->Surface()) &&
+        SoftwareRaster::IsUniform(mVertices.data(), mIndices.data(), static_cast<int>(mIndices.size()))) {
         SDL_RenderFlush(mRenderer);
-        direct->FillTriangles(mVertices.data(), mIndices.data(), static_cast<int>(mIndices.size()));
+        if (mBatchTexture)
+            direct->FillTexturedTriangles(mBatchTexture->Surface(), mVertices.data(), mIndices.data(),
+                                          static_cast<int>(mIndices.size()));
+        else
+            direct->FillTriangles(mVertices.data(), mIndices.data(), static_cast<int>(mIndices.size()));
+        mBatchTexture = nullptr;
         ++mStats.batches;
         mStats.vertices += static_cast<int>(mVertices.size());
         mVertices.clear();

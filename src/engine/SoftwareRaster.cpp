@@ -233,41 +233,93 @@ struct SoftwareRaster::SpanFill {
     }
 };
 
+namespace {
+// Puts a triangle's vertices in order of y; false when it covers no row at all.
+bool SortByY(const RenderVertex*& a, const RenderVertex*& b, const RenderVertex*& c)
+{
+    if (b->y < a->y)
+        std::swap(a, b);
+    if (c->y < b->y)
+        std::swap(b, c);
+    if (b->y < a->y)
+        std::swap(a, b);
+    return c->y - a->y >= 1e-6f;
+}
+} // namespace
+
+// Calls span(row pointer, y, x0, x1) for every row of the triangle a, b, c (sorted by y) inside the
+// clip: rows whose centre lies in [a.y, c.y), columns whose centre lies in [left, right), so
+// triangles that share an edge draw its pixels once.
+template<typename Span>
+void SoftwareRaster::ForEachSpan(const RenderVertex* a, const RenderVertex* b, const RenderVertex* c, Span&& span)
+{
+    const int rowStart = std::max(CeilToInt(a->y - 0.5f), mClipY0);
+    const int rowEnd = std::min(CeilToInt(c->y - 0.5f), mClipY1);
+    if (rowStart >= rowEnd)
+        return;
+    const float longSlope = (c->x - a->x) / (c->y - a->y);
+    const float upperSlope = b->y - a->y > 1e-6f ? (b->x - a->x) / (b->y - a->y) : 0.0f;
+    const float lowerSlope = c->y - b->y > 1e-6f ? (c->x - b->x) / (c->y - b->y) : 0.0f;
+    auto* row = reinterpret_cast<uint8_t*>(RowOf(mTarget, rowStart));
+    for (int y = rowStart; y < rowEnd; ++y, row += mTarget->pitch) {
+        const float fy = static_cast<float>(y) + 0.5f;
+        const float xLong = a->x + longSlope * (fy - a->y);
+        const float xShort = fy < b->y ? a->x + upperSlope * (fy - a->y) : b->x + lowerSlope * (fy - b->y);
+        const float left = std::min(xLong, xShort), right = std::max(xLong, xShort);
+        const int x0 = std::max(CeilToInt(left - 0.5f), mClipX0);
+        const int x1 = std::min(CeilToInt(right - 0.5f), mClipX1);
+        if (x0 < x1)
+            span(reinterpret_cast<uint32_t*>(row), y, x0, x1);
+    }
+}
+
 void SoftwareRaster::FillTriangles(const RenderVertex* v, const int* indices, int indexCount)
 {
     for (int i = 0; i + 2 < indexCount; i += 3) {
         const RenderVertex* a = &v[indices[i]];
         const RenderVertex* b = &v[indices[i + 1]];
         const RenderVertex* c = &v[indices[i + 2]];
-        if (a->a == 0)
-            continue;
-        if (b->y < a->y)
-            std::swap(a, b);
-        if (c->y < b->y)
-            std::swap(b, c);
-        if (b->y < a->y)
-            std::swap(a, b);
-        if (c->y - a->y < 1e-6f)
-            continue;
-        // Rows whose centre lies in [a.y, c.y); columns whose centre lies in [left, right).
-        const int rowStart = std::max(CeilToInt(a->y - 0.5f), mClipY0);
-        const int rowEnd = std::min(CeilToInt(c->y - 0.5f), mClipY1);
-        if (rowStart >= rowEnd)
+        if (a->a == 0 || !SortByY(a, b, c))
             continue;
         const SpanFill fill((static_cast<uint32_t>(a->r) << 16) | (static_cast<uint32_t>(a->g) << 8) | a->b, a->a);
-        const float longSlope = (c->x - a->x) / (c->y - a->y);
-        const float upperSlope = b->y - a->y > 1e-6f ? (b->x - a->x) / (b->y - a->y) : 0.0f;
-        const float lowerSlope = c->y - b->y > 1e-6f ? (c->x - b->x) / (c->y - b->y) : 0.0f;
-        auto* row = reinterpret_cast<uint8_t*>(RowOf(mTarget, rowStart));
-        for (int y = rowStart; y < rowEnd; ++y, row += mTarget->pitch) {
-            const float fy = static_cast<float>(y) + 0.5f;
-            const float xLong = a->x + longSlope * (fy - a->y);
-            const float xShort = fy < b->y ? a->x + upperSlope * (fy - a->y) : b->x + lowerSlope * (fy - b->y);
-            const float left = std::min(xLong, xShort), right = std::max(xLong, xShort);
-            const int x0 = std::max(CeilToInt(left - 0.5f), mClipX0);
-            const int x1 = std::min(CeilToInt(right - 0.5f), mClipX1);
-            fill(reinterpret_cast<uint32_t*>(row), x0, x1);
-        }
+        ForEachSpan(a, b, c, [&](uint32_t* row, int, int x0, int x1) { fill(row, x0, x1); });
+    }
+}
+
+void SoftwareRaster::FillTexturedTriangles(const SDL_Surface* texture, const RenderVertex* v, const int* indices,
+                                           int indexCount)
+{
+    const float tw = static_cast<float>(texture->w), th = static_cast<float>(texture->h);
+    const float maxU = tw - 1, maxV = th - 1;
+    for (int i = 0; i + 2 < indexCount; i += 3) {
+        const RenderVertex* a = &v[indices[i]];
+        const RenderVertex* b = &v[indices[i + 1]];
+        const RenderVertex* c = &v[indices[i + 2]];
+        if (a->a == 0 || !SortByY(a, b, c))
+            continue;
+        // The texel under a pixel is an affine function of the pixel's position over the triangle.
+        const float e1x = b->x - a->x, e1y = b->y - a->y, e2x = c->x - a->x, e2y = c->y - a->y;
+        const float det = e1x * e2y - e2x * e1y;
+        if (std::fabs(det) < 1e-6f)
+            continue;
+        const float du1 = (b->u - a->u) * tw, du2 = (c->u - a->u) * tw;
+        const float dv1 = (b->v - a->v) * th, dv2 = (c->v - a->v) * th;
+        const float dudx = (du1 * e2y - du2 * e1y) / det, dudy = (du2 * e1x - du1 * e2x) / det;
+        const float dvdx = (dv1 * e2y - dv2 * e1y) / det, dvdy = (dv2 * e1x - dv1 * e2x) / det;
+        const float u0 = a->u * tw, v0 = a->v * th;
+        const Modulate mod{a->r, a->g, a->b, a->a};
+        ForEachSpan(a, b, c, [&](uint32_t* row, int y, int x0, int x1) {
+            const float px = static_cast<float>(x0) + 0.5f - a->x, py = static_cast<float>(y) + 0.5f - a->y;
+            float u = u0 + dudx * px + dudy * py;
+            float tv = v0 + dvdx * px + dvdy * py;
+            mRow.resize(static_cast<size_t>(x1 - x0));
+            for (int x = x0; x < x1; ++x, u += dudx, tv += dvdx) {
+                const int col = static_cast<int>(std::clamp(u, 0.0f, maxU));
+                const int line = static_cast<int>(std::clamp(tv, 0.0f, maxV));
+                mRow[static_cast<size_t>(x - x0)] = RowOf(texture, line)[col];
+            }
+            BlendRow(row + x0, mRow.data(), x1 - x0, mod);
+        });
     }
 }
 

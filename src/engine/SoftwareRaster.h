@@ -33,12 +33,19 @@ public:
     // checks with IsUniform). Shared edges are drawn once.
     void FillTriangles(const RenderVertex* vertices, const int* indices, int indexCount);
     static bool IsUniform(const RenderVertex* vertices, const int* indices, int indexCount);
+    // Triangles textured with an ARGB8888 picture (u, v in 0..1 over all of it; nearest texel,
+    // straight alpha), each tinted by the one colour on its three vertices (checked likewise):
+    // particles, radial fills and turned sprites.
+    void FillTexturedTriangles(const SDL_Surface* texture, const RenderVertex* vertices, const int* indices,
+                               int indexCount);
 
     // Blends `count` straight-alpha source pixels over `dst`, each multiplied by `mod` first.
     static void BlendRow(uint32_t* dst, const uint32_t* src, int count, Modulate mod);
 
 private:
     struct SpanFill;
+    template<typename Span>
+    void ForEachSpan(const RenderVertex* a, const RenderVertex* b, const RenderVertex* c, Span&& span);
 
     SDL_Surface* mTarget;
     int mClipX0 = 0, mClipY0 = 0, mClipX1 = 0, mClipY1 = 0;
