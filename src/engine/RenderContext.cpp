@@ -132,7 +132,7 @@ void RenderContext::DrawQuad(Texture& texture, const Affine2D& world, const Rect
             direct->Blit(texture.Surface(), src.x, src.y, src.w, src.h, static_cast<int>(x0), static_cast<int>(y0),
                          static_cast<int>(x1 - x0), static_cast<int>(y1 - y0),
                          {ToByte(color.r), ToByte(color.g), ToByte(color.b), alpha}, !texture.IsOpaque(),
-                         (flip & SDL_FLIP_HORIZONTAL) != 0, (flip & SDL_FLIP_VERTICAL) != 0);
+                         (flip & SDL_FLIP_HORIZONTAL) != 0, (flip & SDL_FLIP_VERTICAL) != 0, &texture.AlphaRuns());
             ++mStats.copies;
             return;
         }

@@ -50,8 +50,32 @@ void SoftwareRaster::SetClip(int x, int y, int w, int h)
     mClipY1 = std::clamp(y + h, 0, mTarget->h);
 }
 
+SoftwareRaster::AlphaRuns SoftwareRaster::AlphaRuns::Of(const SDL_Surface* picture)
+{
+    AlphaRuns out;
+    out.rowStart.reserve(static_cast<size_t>(picture->h) + 1);
+    for (int y = 0; y < picture->h; ++y) {
+        out.rowStart.push_back(static_cast<uint32_t>(out.runs.size()));
+        const uint32_t* row = RowOf(picture, y);
+        auto kindOf = [](uint32_t p) {
+            const uint32_t a = p >> 24;
+            return a == 0 ? kClear : a == 255 ? kOpaque : kMixed;
+        };
+        for (int x = 0; x < picture->w;) {
+            const uint32_t kind = kindOf(row[x]);
+            int end = x + 1;
+            while (end < picture->w && kindOf(row[end]) == kind)
+                ++end;
+            out.runs.push_back((static_cast<uint32_t>(end) << 2) | kind);
+            x = end;
+        }
+    }
+    out.rowStart.push_back(static_cast<uint32_t>(out.runs.size()));
+    return out;
+}
+
 void SoftwareRaster::Blit(const SDL_Surface* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh,
-                          Modulate mod, bool blend, bool flipX, bool flipY)
+                          Modulate mod, bool blend, bool flipX, bool flipY, const AlphaRuns* runs)
 {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || mod.a == 0)
         return;
@@ -59,23 +83,48 @@ void SoftwareRaster::Blit(const SDL_Surface* source, int sx, int sy, int sw, int
     const int y0 = std::max(dy, mClipY0), y1 = std::min(dy + dh, mClipY1);
     if (x0 >= x1 || y0 >= y1)
         return;
-    // Nearest source column for each destination column (pixel centres).
-    mColumns.resize(static_cast<size_t>(x1 - x0));
-    for (int x = x0; x < x1; ++x) {
-        int c = static_cast<int>((static_cast<int64_t>(x - dx) * 2 + 1) * sw / (2 * static_cast<int64_t>(dw)));
-        c = std::clamp(c, 0, sw - 1);
-        mColumns[static_cast<size_t>(x - x0)] = sx + (flipX ? sw - 1 - c : c);
-    }
     const bool white = mod.r == 255 && mod.g == 255 && mod.b == 255;
     const bool plainCopy = !blend && white && mod.a == 255;
     const bool unscaled = sw == dw && !flipX;
+    if (!unscaled) {
+        // Nearest source column for each destination column (pixel centres).
+        mColumns.resize(static_cast<size_t>(x1 - x0));
+        for (int x = x0; x < x1; ++x) {
+            int c = static_cast<int>((static_cast<int64_t>(x - dx) * 2 + 1) * sw / (2 * static_cast<int64_t>(dw)));
+            c = std::clamp(c, 0, sw - 1);
+            mColumns[static_cast<size_t>(x - x0)] = sx + (flipX ? sw - 1 - c : c);
+        }
+    }
+    const bool useRuns = runs && blend && unscaled && runs->rowStart.size() == static_cast<size_t>(source->h) + 1;
+    const bool opaqueCopies = white && mod.a == 255;
     for (int y = y0; y < y1; ++y) {
         int r = static_cast<int>((static_cast<int64_t>(y - dy) * 2 + 1) * sh / (2 * static_cast<int64_t>(dh)));
         r = std::clamp(r, 0, sh - 1);
-        const uint32_t* src = RowOf(source, sy + (flipY ? sh - 1 - r : r));
+        const int line = sy + (flipY ? sh - 1 - r : r);
+        const uint32_t* src = RowOf(source, line);
         uint32_t* dst = RowOf(mTarget, y);
         if (plainCopy && unscaled) {
             std::memcpy(dst + x0, src + sx + (x0 - dx), static_cast<size_t>(x1 - x0) * 4);
+            continue;
+        }
+        if (useRuns) {
+            // Source columns [c0, c1) land on [x0, x1).
+            const int shift = dx - sx;
+            const int c0 = x0 - shift, c1 = x1 - shift;
+            const uint32_t* run = runs->runs.data() + runs->rowStart[static_cast<size_t>(line)];
+            const uint32_t* last = runs->runs.data() + runs->rowStart[static_cast<size_t>(line) + 1];
+            int start = 0;
+            for (; run != last && start < c1; start = static_cast<int>(*run >> 2), ++run) {
+                const int end = static_cast<int>(*run >> 2);
+                const int from = std::max(start, c0), to = std::min(end, c1);
+                const uint32_t kind = *run & 3u;
+                if (from >= to || kind == AlphaRuns::kClear)
+                    continue;
+                if (kind == AlphaRuns::kOpaque && opaqueCopies)
+                    std::memcpy(dst + from + shift, src + from, static_cast<size_t>(to - from) * 4);
+                else
+                    BlendRow(dst + from + shift, src + from, to - from, mod);
+            }
             continue;
         }
         const uint32_t* pixels = src + sx + (x0 - dx);
@@ -124,16 +173,14 @@ void SoftwareRaster::BlendRow(uint32_t* dst, const uint32_t* src, int count, Mod
     };
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        if (white) {
-            const __m128i alpha = _mm_and_si128(s, alphaBytes);
-            const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBytes));
-            if (opaque == 0xFFFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
-                continue;
-            }
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF)
-                continue;
+        const __m128i alpha = _mm_and_si128(s, alphaBytes);
+        if (white && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBytes)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
         }
+        // Clear pixels stay clear whatever the tint (most of a label's box).
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF)
+            continue;
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         const __m128i lo = blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
         const __m128i hi = blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));

@@ -26,9 +26,19 @@ public:
     struct Modulate {
         uint8_t r = 255, g = 255, b = 255, a = 255;
     };
-    // Source rectangle `sx, sy, sw, sh` of an ARGB8888 `source` onto `dx, dy, dw, dh`.
+    // Each row of a picture as runs of clear, opaque and mixed pixels, worked out once when the
+    // picture is loaded: a blit skips the clear runs (a ball's corners), copies the opaque ones
+    // (its face) and blends only the mixed ones (its soft edge).
+    struct AlphaRuns {
+        enum Kind : uint32_t { kClear = 0, kOpaque = 1, kMixed = 2 };
+        std::vector<uint32_t> rowStart; // first run of each row, then one past the last run
+        std::vector<uint32_t> runs;     // (end column << 2) | kind; a run starts where the one before ends
+        static AlphaRuns Of(const SDL_Surface* picture);
+    };
+    // Source rectangle `sx, sy, sw, sh` of an ARGB8888 `source` onto `dx, dy, dw, dh`; `runs`
+    // (optional) are the source's alpha runs.
     void Blit(const SDL_Surface* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh,
-              Modulate mod, bool blend, bool flipX, bool flipY);
+              Modulate mod, bool blend, bool flipX, bool flipY, const AlphaRuns* runs = nullptr);
     // Solid triangles: every triangle must have one colour on its three vertices (the caller
     // checks with IsUniform). Shared edges are drawn once.
     void FillTriangles(const RenderVertex* vertices, const int* indices, int indexCount);

@@ -56,6 +56,8 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, std::string 
                 break;
             }
     }
+    if (!t->mOpaque)
+        t->mAlphaRuns = SoftwareRaster::AlphaRuns::Of(surface);
     return t;
 }
 

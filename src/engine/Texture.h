@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SoftwareRaster.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +41,8 @@ public:
     // Every pixel fully opaque: drawn as a plain copy instead of a blend when not faded.
     bool IsOpaque() const { return mOpaque; }
     SDL_Surface* Surface() const { return mSurface; }
+    // Clear, opaque and mixed runs along each row of the surface, for the software renderer.
+    const SoftwareRaster::AlphaRuns& AlphaRuns() const { return mAlphaRuns; }
 
     // The renderer's copy of this texture, created on first use (null if the renderer refuses).
     SDL_Texture* Acquire(SDL_Renderer* renderer, uint64_t rendererId);
@@ -55,6 +59,7 @@ private:
     int mWidth = 0;
     int mHeight = 0;
     bool mOpaque = false;
+    SoftwareRaster::AlphaRuns mAlphaRuns;
     std::string mName;
 };
 
