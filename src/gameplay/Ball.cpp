@@ -197,7 +197,14 @@ void Ball::UpdateState()
         mTrail->SetStartColor(mBallColors[static_cast<size_t>(index)]);
 }
 
-Rigidbody2D* Ball::GetBody() const { return GetComponent<Rigidbody2D>(); }
+Rigidbody2D* Ball::GetBody() const
+{
+    if (Rigidbody2D* body = mBody.Get(); body && body->IsAlive())
+        return body;
+    Rigidbody2D* body = GetComponent<Rigidbody2D>();
+    mBody = Ref<Rigidbody2D>(body);
+    return body;
+}
 
 Vector2 Ball::GetBodyVelocity() const
 {

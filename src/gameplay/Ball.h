@@ -81,6 +81,9 @@ public:
 private:
     void EnsureCreated();
     bool mCreated = false;
+    // The body last found on the object: balls are asked for it many times a frame, and a
+    // search through the object's components is the slow part of that.
+    mutable Ref<Rigidbody2D> mBody;
 };
 
 } // namespace bb

@@ -136,7 +136,9 @@ public:
     void CheckBallDead(Ball* ball);
     // A ball below the field's bottom line has left the field (nothing can bring it back): one
     // still in play is lost as if it had reached the dead zone, and every such ball is removed.
+    // Looked at every kFieldCheckFrames frames (a ball falls far before that matters).
     void CheckBallsOutOfField();
+    static constexpr int kFieldCheckFrames = 30;
     void CollectBall(Ball* ball);
     Routine CollectTheBall(Ref<Ball> ball);
     std::vector<Vector3> GetCollectPath(int from) const;
@@ -189,6 +191,7 @@ protected:
     // Lost-ball volley rule: the loss count noted when the previous volley was drawn.
     int mLostBallsNoted = 0;
     int mLostBallsThisGame = 0;
+    int mFramesToFieldCheck = 0;
     size_t mToolIndex = 0;
 };
 

@@ -101,8 +101,9 @@ float UIGame::GetJumpBoardScale() const
     return collider ? collider->GetLocalScale().x : 1.0f;
 }
 
-// Each call moves the width a third of the way to its target: ten steps of a thirtieth, the
-// last one applied. Called every frame, so the width glides exponentially.
+// Each call moves the width a third of the way to its target: ten steps of a thirtieth, of
+// which the last one is what stays, so only that one is applied (the same value the tenth step
+// gives). Called every frame, so the width glides exponentially.
 void UIGame::UpdateMoveTouchScale()
 {
     PruneBallLists();
@@ -111,8 +112,7 @@ void UIGame::UpdateMoveTouchScale()
     const float target = std::clamp(static_cast<float>(mPoolBalls.size()) / 20.0f, kMinBoardScale, 1.0f);
     const float current = GetJumpBoardScale();
     const float step = (target - current) / 30.0f;
-    for (int i = 1; i <= 10; ++i)
-        SetJumpBoardScale(current + step * static_cast<float>(i));
+    SetJumpBoardScale(current + step * static_cast<float>(10));
 }
 
 void UIGame::SetJumpBoardScale(float scale)

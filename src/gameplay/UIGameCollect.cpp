@@ -54,8 +54,9 @@ void UIGame::CheckBallDead(Ball* ball)
 
 void UIGame::CheckBallsOutOfField()
 {
-    if (!mFieldBottom)
+    if (!mFieldBottom || --mFramesToFieldCheck > 0)
         return;
+    mFramesToFieldCheck = kFieldCheckFrames;
     const float bottom = mFieldBottom->GetWorldPosition().y;
     auto below = [bottom](const Ref<Ball>& ref) {
         const Ball* ball = ref.Get();

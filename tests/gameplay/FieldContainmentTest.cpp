@@ -155,7 +155,7 @@ TEST_F(FieldContainment, ABallFarBelowTheFieldIsLostOnceAndRemoved)
     Ref<Ball> inside(Spawn({-2.5f, -4.0f, 0}, {0, -1.0f}));
     Ref<Ball> outside(Spawn({1.0f, bottom + 0.1f, 0}, {0, -3.0f}));
     ASSERT_EQ(game->mPoolBalls.size(), 2u);
-    Frames(3);
+    Frames(UIGame::kFieldCheckFrames + 1);
     EXPECT_TRUE(outside.IsEmpty()) << "the ball below the field is removed";
     EXPECT_EQ(log.Count("UIGame: a ball left the field at (1.00, "), 1);
     ASSERT_EQ(game->mPoolBalls.size(), 1u);
@@ -168,7 +168,7 @@ TEST_F(FieldContainment, ABallFarBelowTheFieldIsLostOnceAndRemoved)
     EXPECT_TRUE(game->IsGameOverPending()) << "the last ball in play was lost";
     const Vector3 p = inside->GetGameObject()->GetWorldPosition();
     inside->GetGameObject()->SetWorldPosition({p.x, bottom - 0.5f, p.z});
-    Frames(2);
+    Frames(UIGame::kFieldCheckFrames + 1);
     EXPECT_TRUE(inside.IsEmpty());
     EXPECT_TRUE(game->mDeadBalls.empty());
     EXPECT_EQ(log.Count("a ball left the field"), 1);
@@ -183,7 +183,7 @@ TEST_F(FieldContainment, TheLastBallInPlayLeavingTheFieldEndsTheGame)
     game->gameGiveUp = false;
     const float bottom = Node("Field/FieldBottom")->GetWorldPosition().y;
     Spawn({3.0f, bottom + 0.05f, 0}, {-0.5f, -2.0f});
-    Frames(2);
+    Frames(UIGame::kFieldCheckFrames + 1);
     EXPECT_TRUE(game->mPoolBalls.empty());
     EXPECT_TRUE(game->IsGameOverPending());
     ASSERT_LT(FramesUntil([&] { return game->GetLastGameOverFrame() != 0u; }, 120), 120) << "no game over";
