@@ -61,12 +61,21 @@ SoftwareRaster::AlphaRuns SoftwareRaster::AlphaRuns::Of(const SDL_Surface* pictu
             const uint32_t a = p >> 24;
             return a == 0 ? kClear : a == 255 ? kOpaque : kMixed;
         };
+        // A few clear or opaque pixels amid a soft edge are blended with it: a run costs more to
+        // visit than the blend of a pixel or two saves.
+        constexpr int kShortestClear = 4, kShortestOpaque = 8;
         for (int x = 0; x < picture->w;) {
-            const uint32_t kind = kindOf(row[x]);
+            uint32_t kind = kindOf(row[x]);
             int end = x + 1;
             while (end < picture->w && kindOf(row[end]) == kind)
                 ++end;
-            out.runs.push_back((static_cast<uint32_t>(end) << 2) | kind);
+            if ((kind == kClear && end - x < kShortestClear) || (kind == kOpaque && end - x < kShortestOpaque))
+                kind = kMixed;
+            if (kind == kMixed && !out.runs.empty() && out.runs.size() > out.rowStart.back() &&
+                (out.runs.back() & 3u) == kMixed)
+                out.runs.back() = (static_cast<uint32_t>(end) << 2) | kMixed;
+            else
+                out.runs.push_back((static_cast<uint32_t>(end) << 2) | kind);
             x = end;
         }
     }
@@ -111,9 +120,12 @@ void SoftwareRaster::Blit(const SDL_Surface* source, int sx, int sy, int sw, int
             // Source columns [c0, c1) land on [x0, x1).
             const int shift = dx - sx;
             const int c0 = x0 - shift, c1 = x1 - shift;
-            const uint32_t* run = runs->runs.data() + runs->rowStart[static_cast<size_t>(line)];
+            const uint32_t* first = runs->runs.data() + runs->rowStart[static_cast<size_t>(line)];
             const uint32_t* last = runs->runs.data() + runs->rowStart[static_cast<size_t>(line) + 1];
-            int start = 0;
+            // The first run that ends after c0 (a sheet row holds the runs of all its frames).
+            const uint32_t* run = std::upper_bound(first, last, static_cast<uint32_t>(c0),
+                                                   [](uint32_t column, uint32_t entry) { return column < (entry >> 2); });
+            int start = run == first ? 0 : static_cast<int>(run[-1] >> 2);
             for (; run != last && start < c1; start = static_cast<int>(*run >> 2), ++run) {
                 const int end = static_cast<int>(*run >> 2);
                 const int from = std::max(start, c0), to = std::min(end, c1);
