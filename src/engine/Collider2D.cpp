@@ -231,7 +231,15 @@ void Collider2D::CreateFixtures()
     for (const ColliderShape& piece : pieces) {
         BuiltShape shape;
         if (!Build(piece, shape)) {
-            Log::Warn("{}: '{}': a collider piece is too small to simulate; left out", GetClassName(), GetGameObject()->GetPath());
+            // An object scaled to nothing (a hidden piece that will grow back, say) is a normal
+            // state: its collider sits out quietly and comes back when the scale does. A size
+            // too small for its own sake is worth one line.
+            const bool scaledAway = mFrame.scale.x == 0.0f || mFrame.scale.y == 0.0f;
+            if (!scaledAway && !mWarnedTooSmall) {
+                mWarnedTooSmall = true;
+                Log::Warn("{}: '{}': a collider piece is too small to simulate; left out", GetClassName(),
+                          GetGameObject()->GetPath());
+            }
             continue;
         }
         b2FixtureDef def;

@@ -109,6 +109,7 @@ private:
     Vector2 mSyncedPosition;    // static colliders: the pose their body has
     float mSyncedRotation = 0;
     bool mShapeDirty = false;
+    bool mWarnedTooSmall = false; // the too-small line is written once per collider
 };
 
 } // namespace bb

@@ -111,6 +111,46 @@ TEST(PhysicsBody, ColliderFollowsTheWorldScaleWithoutRestartingContacts)
     EXPECT_NEAR(PositionOf(ball).y, 0.25f * 2.6f, 0.03f);
 }
 
+// An object scaled to nothing (a hidden power-up before it grows) is a normal state: its
+// collider sits out of the simulation without a word and is back as soon as the scale is,
+// however often that happens. A collider whose own size is too small is reported, once.
+TEST(PhysicsBody, AColliderScaledToNothingSitsOutQuietlyAndReturnsWithItsScale)
+{
+    Engine engine;
+    engine.GetScene().GetPhysics().SetGravity({0, 0});
+    LogCapture log;
+    GameObject* tool = GameObject::Create("Tool");
+    tool->SetLocalScale({0, 0, 1});
+    auto* area = tool->AddComponent<CircleCollider2D>();
+    area->SetRadius(0.5f);
+    area->SetTrigger(true);
+    auto* toolLog = tool->AddComponent<ContactLog>();
+    MakeBall("Ball", {0.2f, 0}, 0.25f);
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        RunFrames(engine, 5);
+        EXPECT_EQ(toolLog->Count("TriggerEnter"), round - 1) << "nothing to touch at scale 0";
+        tool->SetLocalScale({0.5f * round, 0.5f * round, 1});
+        RunFrames(engine, 2);
+        EXPECT_EQ(toolLog->Count("TriggerEnter"), round) << "the area is back with its scale";
+        tool->SetLocalScale({0, 0, 1});
+        RunFrames(engine, 2);
+        EXPECT_EQ(toolLog->Count("TriggerExit"), round) << "and gone again at scale 0";
+    }
+    EXPECT_EQ(log.Count("too small"), 0);
+
+    // A collider too small at its own size: one line, however often it is reshaped.
+    GameObject* speck = GameObject::Create("Speck");
+    speck->SetWorldPosition({3, 0, 0});
+    speck->AddComponent<CircleCollider2D>()->SetRadius(1e-6f);
+    for (const float scale : {2.0f, 0.5f, 3.0f}) {
+        speck->SetLocalScale({scale, scale, 1});
+        RunFrames(engine, 2);
+    }
+    EXPECT_EQ(log.Count("CircleCollider2D: 'Speck': a collider piece is too small to simulate; left out"), 1);
+}
+
 TEST(PhysicsBody, MovedStaticColliderCarriesRestingBalls)
 {
     Engine engine;
