@@ -183,6 +183,11 @@ void SoftwareRaster::BlendRow(uint32_t* dst, const uint32_t* src, int count, Mod
         s = _mm_or_si128(s, alphaLanes); // the alpha lane blends 255 over the old alpha
         return div255(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)));
     };
+    auto blendFour = [&](__m128i s, __m128i d) {
+        const __m128i lo = blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        return _mm_packus_epi16(lo, hi);
+    };
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i alpha = _mm_and_si128(s, alphaBytes);
@@ -194,9 +199,20 @@ void SoftwareRaster::BlendRow(uint32_t* dst, const uint32_t* src, int count, Mod
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF)
             continue;
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i lo = blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        const __m128i hi = blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blendFour(s, d));
+    }
+    if (i < count) {
+        // The last one to three pixels (a soft edge is often no wider) as one more group of four
+        // through a copy; the clear padding leaves its lanes unchanged and is not written back.
+        const auto bytes = static_cast<size_t>(count - i) * 4;
+        uint32_t s4[4] = {0, 0, 0, 0}, d4[4] = {0, 0, 0, 0};
+        std::memcpy(s4, src + i, bytes);
+        std::memcpy(d4, dst + i, bytes);
+        const __m128i out = blendFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s4)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), out);
+        std::memcpy(dst + i, d4, bytes);
+        return;
     }
 #endif
     for (; i < count; ++i) {
@@ -332,9 +348,85 @@ void SoftwareRaster::ForEachSpan(const RenderVertex* a, const RenderVertex* b, c
     }
 }
 
+namespace {
+bool SameColour(const RenderVertex& a, const RenderVertex& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// The x of edge p-q at height fy, worked out from its upper end whichever way it is walked, so
+// that neighbours sharing the edge agree on it to the bit.
+inline float EdgeX(const RenderVertex* p, const RenderVertex* q, float fy)
+{
+    if (q->y < p->y)
+        std::swap(p, q);
+    return p->x + (q->x - p->x) / (q->y - p->y) * (fy - p->y);
+}
+} // namespace
+
+bool SoftwareRaster::FillConvexQuad(const RenderVertex* const* corner)
+{
+    // Convex and wound one way: every turn has the same sign (a trail folding on itself is not).
+    float sign = 0;
+    for (int k = 0; k < 4; ++k) {
+        const RenderVertex* p = corner[k];
+        const RenderVertex* q = corner[(k + 1) % 4];
+        const RenderVertex* r = corner[(k + 2) % 4];
+        const float turn = (q->x - p->x) * (r->y - q->y) - (q->y - p->y) * (r->x - q->x);
+        if (std::fabs(turn) < 1e-6f || (sign != 0 && (turn > 0) != (sign > 0)))
+            return false;
+        sign = turn;
+    }
+    int top = 0, bottom = 0;
+    for (int k = 1; k < 4; ++k) {
+        if (corner[k]->y < corner[top]->y)
+            top = k;
+        if (corner[k]->y > corner[bottom]->y)
+            bottom = k;
+    }
+    const int rowStart = std::max(CeilToInt(corner[top]->y - 0.5f), mClipY0);
+    const int rowEnd = std::min(CeilToInt(corner[bottom]->y - 0.5f), mClipY1);
+    if (rowStart >= rowEnd)
+        return true;
+    const RenderVertex* a = corner[0];
+    const SpanFill fill((static_cast<uint32_t>(a->r) << 16) | (static_cast<uint32_t>(a->g) << 8) | a->b, a->a);
+    // Two chains from the top corner to the bottom one, one each way round; on each, the edge
+    // under the current row.
+    int fwd = top, back = top;
+    auto* row = reinterpret_cast<uint8_t*>(RowOf(mTarget, rowStart));
+    for (int y = rowStart; y < rowEnd; ++y, row += mTarget->pitch) {
+        const float fy = static_cast<float>(y) + 0.5f;
+        while (fwd != bottom && corner[(fwd + 1) % 4]->y <= fy)
+            fwd = (fwd + 1) % 4;
+        while (back != bottom && corner[(back + 3) % 4]->y <= fy)
+            back = (back + 3) % 4;
+        if (fwd == bottom || back == bottom)
+            break;
+        const float xa = EdgeX(corner[fwd], corner[(fwd + 1) % 4], fy);
+        const float xb = EdgeX(corner[back], corner[(back + 3) % 4], fy);
+        const int x0 = std::max(CeilToInt(std::min(xa, xb) - 0.5f), mClipX0);
+        const int x1 = std::min(CeilToInt(std::max(xa, xb) - 0.5f), mClipX1);
+        fill(reinterpret_cast<uint32_t*>(row), x0, x1);
+    }
+    return true;
+}
+
 void SoftwareRaster::FillTriangles(const RenderVertex* v, const int* indices, int indexCount)
 {
     for (int i = 0; i + 2 < indexCount; i += 3) {
+        // Two triangles p q r and p r s of one colour make the quad p q r s (trail segments,
+        // rectangles): one pass over its rows instead of two when it is convex.
+        if (i + 5 < indexCount && indices[i + 3] == indices[i] && indices[i + 4] == indices[i + 2]) {
+            const RenderVertex* quad[4] = {&v[indices[i]], &v[indices[i + 1]], &v[indices[i + 2]], &v[indices[i + 5]]};
+            if (quad[0]->a == 0 && SameColour(*quad[0], *quad[3])) {
+                i += 3;
+                continue;
+            }
+            if (SameColour(*quad[0], *quad[3]) && FillConvexQuad(quad)) {
+                i += 3;
+                continue;
+            }
+        }
         const RenderVertex* a = &v[indices[i]];
         const RenderVertex* b = &v[indices[i + 1]];
         const RenderVertex* c = &v[indices[i + 2]];

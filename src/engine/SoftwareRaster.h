@@ -54,6 +54,8 @@ public:
 
 private:
     struct SpanFill;
+    // A convex quad of one colour, corners in order round it; false (nothing drawn) otherwise.
+    bool FillConvexQuad(const RenderVertex* const* corner);
     template<typename Span>
     void ForEachSpan(const RenderVertex* a, const RenderVertex* b, const RenderVertex* c, Span&& span);
 
