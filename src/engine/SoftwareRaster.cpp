@@ -354,14 +354,21 @@ bool SameColour(const RenderVertex& a, const RenderVertex& b)
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-// The x of edge p-q at height fy, worked out from its upper end whichever way it is walked, so
-// that neighbours sharing the edge agree on it to the bit.
-inline float EdgeX(const RenderVertex* p, const RenderVertex* q, float fy)
-{
-    if (q->y < p->y)
-        std::swap(p, q);
-    return p->x + (q->x - p->x) / (q->y - p->y) * (fy - p->y);
-}
+// An edge's x at a height, worked out from its upper end whichever way it is walked, so that
+// neighbours sharing the edge (and the two-triangle path) agree on it to the bit.
+struct Edge {
+    float x = 0, y = 0, slope = 0;
+    Edge() = default;
+    Edge(const RenderVertex* p, const RenderVertex* q)
+    {
+        if (q->y < p->y)
+            std::swap(p, q);
+        x = p->x;
+        y = p->y;
+        slope = q->y - p->y > 0 ? (q->x - p->x) / (q->y - p->y) : 0.0f;
+    }
+    float At(float fy) const { return x + slope * (fy - y); }
+};
 } // namespace
 
 bool SoftwareRaster::FillConvexQuad(const RenderVertex* const* corner)
@@ -391,7 +398,10 @@ bool SoftwareRaster::FillConvexQuad(const RenderVertex* const* corner)
     const RenderVertex* a = corner[0];
     const SpanFill fill((static_cast<uint32_t>(a->r) << 16) | (static_cast<uint32_t>(a->g) << 8) | a->b, a->a);
     // Two chains from the top corner to the bottom one, one each way round; on each, the edge
-    // under the current row.
+    // under the current row. Edge k runs from corner k to corner k + 1.
+    Edge edges[4];
+    for (int k = 0; k < 4; ++k)
+        edges[k] = Edge(corner[k], corner[(k + 1) % 4]);
     int fwd = top, back = top;
     auto* row = reinterpret_cast<uint8_t*>(RowOf(mTarget, rowStart));
     for (int y = rowStart; y < rowEnd; ++y, row += mTarget->pitch) {
@@ -402,8 +412,8 @@ bool SoftwareRaster::FillConvexQuad(const RenderVertex* const* corner)
             back = (back + 3) % 4;
         if (fwd == bottom || back == bottom)
             break;
-        const float xa = EdgeX(corner[fwd], corner[(fwd + 1) % 4], fy);
-        const float xb = EdgeX(corner[back], corner[(back + 3) % 4], fy);
+        const float xa = edges[fwd].At(fy);
+        const float xb = edges[(back + 3) % 4].At(fy);
         const int x0 = std::max(CeilToInt(std::min(xa, xb) - 0.5f), mClipX0);
         const int x1 = std::min(CeilToInt(std::max(xa, xb) - 0.5f), mClipX1);
         fill(reinterpret_cast<uint32_t*>(row), x0, x1);
