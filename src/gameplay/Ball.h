@@ -78,6 +78,10 @@ public:
     void BindFields(FieldBinder& b) override;
     void Awake() override;
 
+    // Where the body was at the last rest check while lost (the game holds a lost ball still
+    // once it stops moving).
+    Vector2 mRestCheckPosition{1e9f, 1e9f};
+
 private:
     void EnsureCreated();
     bool mCreated = false;

@@ -138,6 +138,10 @@ public:
     // still in play is lost as if it had reached the dead zone, and every such ball is removed.
     // Looked at every kFieldCheckFrames frames (a ball falls far before that matters).
     void CheckBallsOutOfField();
+    // Lost balls that have come to rest in the trap are held still (static bodies), so a new
+    // loss does not wake the whole pile; when the oldest is taken away they settle again.
+    void HoldRestingDeadBalls();
+    void ReleaseDeadBalls();
     static constexpr int kFieldCheckFrames = 30;
     void CollectBall(Ball* ball);
     Routine CollectTheBall(Ref<Ball> ball);

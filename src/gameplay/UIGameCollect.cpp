@@ -47,6 +47,7 @@ void UIGame::CheckBallDead(Ball* ball)
         if (Ball* oldest = mDeadBalls.front().Get())
             GameObject::Destroy(oldest->GetGameObject());
         mDeadBalls.erase(mDeadBalls.begin());
+        ReleaseDeadBalls(); // the pile closes the gap the oldest leaves
     }
     if (mPoolBalls.empty())
         GameOver();
@@ -78,6 +79,39 @@ void UIGame::CheckBallsOutOfField()
         Remove(mDeadBalls, ball);
         GameObject::Destroy(ball->GetGameObject());
     }
+    HoldRestingDeadBalls();
+}
+
+void UIGame::HoldRestingDeadBalls()
+{
+    // Still for a whole check interval: it has stopped, not just turned at the top of a bounce.
+    constexpr float kStill = 0.01f;      // world units moved between two checks
+    constexpr float kSlow = 0.05f;       // world units per second
+    for (const Ref<Ball>& ref : mDeadBalls) {
+        Ball* ball = ref.Get();
+        Rigidbody2D* body = ball ? ball->GetBody() : nullptr;
+        if (!body || body->GetBodyType() != RigidbodyType2D::Dynamic)
+            continue;
+        const Vector2 at = body->GetPosition();
+        const Vector2 moved = at - ball->mRestCheckPosition;
+        const Vector2 v = body->GetVelocity();
+        if (moved.x * moved.x + moved.y * moved.y < kStill * kStill && v.x * v.x + v.y * v.y < kSlow * kSlow) {
+            body->SetVelocity({0, 0});
+            body->SetAngularVelocity(0);
+            body->SetBodyType(RigidbodyType2D::Static);
+        }
+        ball->mRestCheckPosition = at;
+    }
+}
+
+void UIGame::ReleaseDeadBalls()
+{
+    for (const Ref<Ball>& ref : mDeadBalls)
+        if (Ball* ball = ref.Get())
+            if (Rigidbody2D* body = ball->GetBody(); body && body->GetBodyType() == RigidbodyType2D::Static) {
+                body->SetBodyType(RigidbodyType2D::Dynamic);
+                ball->mRestCheckPosition = {1e9f, 1e9f};
+            }
 }
 
 void UIGame::CollectBall(Ball* ball)

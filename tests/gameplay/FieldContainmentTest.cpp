@@ -139,6 +139,37 @@ TEST_F(FieldContainment, AFullTrapHoldsItsBallsWhileTheBoardSweepsOverItAndNewLo
     EXPECT_EQ(Watch(lost, 120, true), "");
 }
 
+// Lost balls that have stopped are held still, so a new loss does not wake the whole pile; when
+// the oldest is taken away (the 51st loss) the pile is let go to close the gap, then held again.
+TEST_F(FieldContainment, ARestingPileIsHeldStillAndLetGoWhenTheOldestGoes)
+{
+    ASSERT_NE(Boot(), nullptr);
+    GameObject* board = game->mJumpBoard.Get();
+    board->SetWorldPosition({game->mJumpBoardLeftBorder->GetWorldPosition().x, board->GetWorldPosition().y, 0});
+    auto lose = [&](int i) { Spawn({0.4f + 0.06f * static_cast<float>(i % 50), -4.9f, 0}, {0, -6.0f}, 1, false); };
+    auto held = [&] {
+        int n = 0;
+        for (const Ref<Ball>& ball : game->mDeadBalls)
+            n += ball->GetBody()->GetBodyType() == RigidbodyType2D::Static ? 1 : 0;
+        return n;
+    };
+    for (int i = 0; i < UIGame::kMaxDeadBalls; ++i) {
+        lose(i);
+        Frames(2);
+    }
+    Frames(300);
+    ASSERT_EQ(game->mDeadBalls.size(), static_cast<size_t>(UIGame::kMaxDeadBalls));
+    EXPECT_EQ(held(), UIGame::kMaxDeadBalls) << "five seconds after the last loss the whole pile rests";
+
+    lose(UIGame::kMaxDeadBalls);
+    Frames(60);
+    ASSERT_EQ(game->mDeadBalls.size(), static_cast<size_t>(UIGame::kMaxDeadBalls));
+    EXPECT_LT(held(), UIGame::kMaxDeadBalls) << "the pile settles again once the oldest has gone";
+    Frames(300);
+    EXPECT_EQ(held(), UIGame::kMaxDeadBalls);
+    EXPECT_EQ(Watch(std::vector<Ref<Ball>>(game->mDeadBalls.begin(), game->mDeadBalls.end()), 1, true), "");
+}
+
 // Should a ball ever get out of the field, it falls for ever and could keep its game going for
 // ever: once below the field's bottom line it counts as lost (the last one ends the game), with
 // a log line, and is removed; a ball already lost that gets there is removed without a word.
