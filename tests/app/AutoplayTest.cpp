@@ -1,48 +1,23 @@
 // The autoplay bot through the real executable: it takes the game from the first screen to play,
 // plays through the real input path, handles game over and replays exactly for a seed.
 
+#include "app/GameProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
+using bb::test::LastJsonLine;
+using bb::test::RunGame;
+using bb::test::RunResult;
 
-RunResult RunGame(const std::string& args)
-{
-    const std::string command = std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>/dev/null";
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe))
-        r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
-nlohmann::json LastJsonLine(const std::string& out)
-{
-    const size_t end = out.find_last_not_of('\n');
-    if (end == std::string::npos)
-        return nlohmann::json();
-    const size_t start = out.rfind('\n', end);
-    const size_t from = start == std::string::npos ? 0 : start + 1;
-    return nlohmann::json::parse(out.substr(from, end + 1 - from), nullptr, false);
-}
 
 // A fresh data folder per run: a run that found the progress of an earlier one would start
 // another opening set and could not be compared.

@@ -10,13 +10,14 @@
 // tool has given the player enough for a continue and a theme. Nothing is written into the store
 // from outside.
 
+#include "app/GameProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,10 +25,13 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
+
+using bb::test::LastJsonLine;
+using bb::test::RunGame;
+using bb::test::RunResult;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -41,34 +45,7 @@ fs::path ScriptsDir() { return fs::path(BB_RESOURCE_DIR).parent_path() / "tests"
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
-struct Output {
-    int exitCode = -1;
-    std::string out;
-};
 
-Output RunGame(const std::string& args)
-{
-    const std::string command = std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>/dev/null";
-    Output r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe))
-        r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-json LastJsonLine(const std::string& out)
-{
-    const size_t end = out.find_last_not_of('\n');
-    if (end == std::string::npos)
-        return nullptr;
-    const size_t start = out.rfind('\n', end);
-    return json::parse(out.substr(start == std::string::npos ? 0 : start + 1, end + 1), nullptr, false);
-}
 
 // One record of the store as the game saved it (records are JSON texts); null when absent.
 json Record(const json& prefs, const char* key)
@@ -111,13 +88,13 @@ struct Snapshot {
     json Top() const { return summary.value("top", json("(missing)")); }
 };
 
-Snapshot Read(const fs::path& dataDir, const Output& run)
+Snapshot Read(const fs::path& dataDir, const RunResult& run)
 {
     Snapshot s;
     EXPECT_EQ(run.exitCode, 0) << run.out;
     s.summary = LastJsonLine(run.out);
     EXPECT_TRUE(s.summary.is_object()) << run.out;
-    const Output dump = RunGame("--prefs-dump --data-dir " + Quote(dataDir));
+    const RunResult dump = RunGame("--prefs-dump --data-dir " + Quote(dataDir));
     EXPECT_EQ(dump.exitCode, 0);
     s.prefs = json::parse(dump.out, nullptr, false);
     EXPECT_TRUE(s.prefs.is_object()) << dump.out;
@@ -187,7 +164,7 @@ protected:
                 fs::remove_all(dir);
                 fs::copy(mData, dir, fs::copy_options::recursive);
             }
-            const Output run = RunGame("--headless --frames " + std::to_string(point.frame) + " --summary --input " +
+            const RunResult run = RunGame("--headless --frames " + std::to_string(point.frame) + " --summary --input " +
                                    Quote(script) + " --data-dir " + Quote(dir));
             const Snapshot snap = Read(dir, run);
             const auto check = checks.find(point.label);
@@ -210,7 +187,7 @@ protected:
     {
         Snapshot snap;
         for (int seed = 1; seed <= maxRuns; ++seed) {
-            const Output run = RunGame("--headless --autoplay --skill 1 --frames 36000 --seed " + std::to_string(seed) +
+            const RunResult run = RunGame("--headless --autoplay --skill 1 --frames 36000 --seed " + std::to_string(seed) +
                                    " --summary --data-dir " + Quote(mData));
             snap = Read(mData, run);
             EXPECT_EQ(snap.summary.value("scene", ""), "MainScene");

@@ -1,36 +1,19 @@
+#include "app/GameProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
+using bb::test::LastJsonLine;
+using bb::test::RunGame;
+using bb::test::RunResult;
 
-// Runs the real executable (headless) and captures its standard output; stderr holds the log.
-RunResult RunGame(const std::string& args)
-{
-    const std::string command = std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>/dev/null";
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe))
-        r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 std::string TempDir()
 {
@@ -40,12 +23,6 @@ std::string TempDir()
     return dir.string();
 }
 
-nlohmann::json LastJsonLine(const std::string& out)
-{
-    const size_t end = out.find_last_not_of('\n');
-    const size_t start = out.rfind('\n', end);
-    return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1), nullptr, false);
-}
 
 TEST(LauncherTest, TheDemoSceneReplaysExactlyForASeed)
 {

@@ -1,3 +1,5 @@
+#include "app/GameProcess.h"
+
 #include "data/DataGameTarget.h"
 #include "data/DataSetting.h"
 #include "data/DataStatistics.h"
@@ -9,10 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace bb {
 namespace {
@@ -21,18 +20,10 @@ namespace {
 // the next start of the game would find it.
 nlohmann::json DumpOf(const std::string& dataDir, int* exitCode = nullptr)
 {
-    const std::string command = std::string(BB_BOUNCEBACK_EXE) + " --prefs-dump --data-dir '" + dataDir + "' 2>/dev/null";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return nullptr;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe))
-        out.append(buf.data(), n);
-    const int status = pclose(pipe);
+    const test::RunResult r = test::RunGame("--prefs-dump --data-dir '" + dataDir + "'");
     if (exitCode)
-        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return nlohmann::json::parse(out, nullptr, false);
+        *exitCode = r.exitCode;
+    return nlohmann::json::parse(r.out, nullptr, false);
 }
 
 class PrefsDump : public test::SavedRecordsFixture {};

@@ -1,0 +1,47 @@
+#pragma once
+
+// Running the real executable from a test, as a player's shell would.
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace bb::test {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs the built game with `args` and captures its standard output; the log (stderr) is dropped.
+inline RunResult RunGame(const std::string& args)
+{
+    const std::string command = std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>/dev/null";
+    RunResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buf{};
+    while (size_t n = fread(buf.data(), 1, buf.size(), pipe))
+        r.out.append(buf.data(), n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The last line of a run's output (the summary) as JSON; discarded JSON when it does not parse,
+// null when there is no output.
+inline nlohmann::json LastJsonLine(const std::string& out)
+{
+    const size_t end = out.find_last_not_of('\n');
+    if (end == std::string::npos)
+        return nullptr;
+    const size_t start = out.rfind('\n', end);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return nlohmann::json::parse(out.substr(from, end + 1 - from), nullptr, false);
+}
+
+} // namespace bb::test
