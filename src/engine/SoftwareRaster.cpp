@@ -259,11 +259,10 @@ inline int CeilToInt(float v)
 struct SoftwareRaster::SpanFill {
     uint32_t colour;
     uint32_t alpha;
-    int width; // of the picture's rows, in pixels
 #if defined(__SSE2__)
     __m128i sa, ia;
 #endif
-    SpanFill(uint32_t rgb, uint32_t a, int rowWidth) : colour(rgb), alpha(a), width(rowWidth)
+    SpanFill(uint32_t rgb, uint32_t a) : colour(rgb), alpha(a)
     {
 #if defined(__SSE2__)
         ia = _mm_set1_epi16(static_cast<short>(255 - alpha));
@@ -295,19 +294,7 @@ struct SoftwareRaster::SpanFill {
             const __m128i hi = div255(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
         }
-        // The last one to three pixels (most trail spans are a few pixels wide): a whole group of
-        // four blended, of which only those pixels are taken, while the row has room for it.
-        if (i < count && x0 + i + 4 <= width) {
-            const int rest = count - i;
-            const __m128i keep = _mm_set_epi32(0, rest > 2 ? -1 : 0, rest > 1 ? -1 : 0, -1);
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-            const __m128i lo = div255(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia)));
-            const __m128i hi = div255(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia)));
-            const __m128i out = _mm_or_si128(_mm_and_si128(keep, _mm_packus_epi16(lo, hi)), _mm_andnot_si128(keep, d));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
-            return;
-        }
-        // At the row's right end, one at a time in the same lanes.
+        // The last pixels one at a time in the same lanes (most trail spans are shorter than four).
         for (; i < count; ++i) {
             const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst[i])), zero);
             const __m128i out = div255(_mm_add_epi16(sa, _mm_mullo_epi16(d, ia)));
@@ -409,8 +396,7 @@ bool SoftwareRaster::FillConvexQuad(const RenderVertex* const* corner)
     if (rowStart >= rowEnd)
         return true;
     const RenderVertex* a = corner[0];
-    const SpanFill fill((static_cast<uint32_t>(a->r) << 16) | (static_cast<uint32_t>(a->g) << 8) | a->b, a->a,
-                        mTarget->w);
+    const SpanFill fill((static_cast<uint32_t>(a->r) << 16) | (static_cast<uint32_t>(a->g) << 8) | a->b, a->a);
     // Two chains from the top corner to the bottom one, one each way round; on each, the edge
     // under the current row. Edge k runs from corner k to corner k + 1.
     Edge edges[4];
@@ -456,8 +442,7 @@ void SoftwareRaster::FillTriangles(const RenderVertex* v, const int* indices, in
         const RenderVertex* c = &v[indices[i + 2]];
         if (a->a == 0 || !SortByY(a, b, c))
             continue;
-        const SpanFill fill((static_cast<uint32_t>(a->r) << 16) | (static_cast<uint32_t>(a->g) << 8) | a->b, a->a,
-                        mTarget->w);
+        const SpanFill fill((static_cast<uint32_t>(a->r) << 16) | (static_cast<uint32_t>(a->g) << 8) | a->b, a->a);
         ForEachSpan(a, b, c, [&](uint32_t* row, int, int x0, int x1) { fill(row, x0, x1); });
     }
 }
