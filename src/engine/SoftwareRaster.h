@@ -9,11 +9,12 @@ namespace bb {
 
 struct RenderVertex;
 
-// Direct drawing into a 32-bit ARGB picture for the software renderer's two hot paths, where
-// SDL's generic blitters are slow: rectangles of a texture (sprites, images, labels; nearest
-// scaling, colour and alpha modulation, flips) and solid triangles (trails, plain rectangles).
-// Per-pixel alpha blending takes fast paths for fully opaque and fully clear source pixels, so a
-// ball sprite costs little more than a copy. Used only where the output is a picture the engine
+// Direct drawing into a 32-bit ARGB picture for the software renderer's hot paths, where SDL's
+// generic blitters are slow: rectangles of a texture (sprites, images, labels; nearest scaling,
+// colour and alpha modulation, flips), solid triangles and convex quads (trails, plain
+// rectangles) and textured triangles of one tint each (particles, radial fills, turned sprites).
+// Blits walk the texture's alpha runs, so a ball sprite's clear corners cost nothing, its face is
+// a copy and only its soft edge is blended. Used only where the output is a picture the engine
 // owns (headless runs and captures); everything else goes through SDL.
 class SoftwareRaster {
 public:
