@@ -105,6 +105,8 @@ public:
     void SetAnchoredPosition(Vector2 p);
     Vector2 GetSizeDelta() const { return mRect ? mRect->sizeDelta : Vector2{}; }
     void SetSizeDelta(Vector2 size) { GetRectData().sizeDelta = size; }
+    // Makes the rect this size whatever its anchors stretch it by (the size delta takes the rest).
+    void SetRectSize(Vector2 size) { GetRectData().sizeDelta = GetSizeDelta() + size - GetRectSize(); }
     // Changes this node's rect while every descendant keeps its anchored position, so nodes
     // pinned to an edge follow the edge (a screen's top bar stays at the top when the screen is
     // sized after its children were placed).

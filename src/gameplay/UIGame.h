@@ -184,6 +184,8 @@ protected:
     void InitReleaseBallsKind();
     // The world position of a path point: that of its first child (or the point itself).
     static Vector3 PathPointPosition(const Ref<GameObject>& point);
+    // The points from path[from] to path[from + 1] in `steps` equal steps, both ends included.
+    static std::vector<Vector3> SegmentPoints(const std::vector<Ref<GameObject>>& path, int from, int steps);
     void SendGameEvent(const std::string& value) const;
     int CurrentTargetIndex() const;
     void PruneBallLists();

@@ -153,18 +153,7 @@ Routine UIGame::CollectTheBall(Ref<Ball> ball)
         body->SetCollisionDetection(CollisionDetectionMode2D::Discrete);
 }
 
-std::vector<Vector3> UIGame::GetCollectPath(int from) const
-{
-    std::vector<Vector3> out;
-    if (from < 0 || from + 1 >= static_cast<int>(mBallsPathRightPos.size()))
-        return out;
-    const Vector3 p0 = PathPointPosition(mBallsPathRightPos[static_cast<size_t>(from)]);
-    const Vector3 p1 = PathPointPosition(mBallsPathRightPos[static_cast<size_t>(from + 1)]);
-    for (int k = 0; k <= 5; ++k)
-        out.push_back({p0.x + (p1.x - p0.x) / 5.0f * static_cast<float>(k),
-                       p0.y + (p1.y - p0.y) / 5.0f * static_cast<float>(k), p0.z});
-    return out;
-}
+std::vector<Vector3> UIGame::GetCollectPath(int from) const { return SegmentPoints(mBallsPathRightPos, from, 5); }
 
 void UIGame::RollTheBall(Ball* ball)
 {
@@ -217,16 +206,18 @@ int UIGame::GetBallListIndex(const Ball* ball) const
     return 0;
 }
 
-std::vector<Vector3> UIGame::GetRollPath(int from) const
+std::vector<Vector3> UIGame::GetRollPath(int from) const { return SegmentPoints(mBallsPathLeftPos, from, 9); }
+
+std::vector<Vector3> UIGame::SegmentPoints(const std::vector<Ref<GameObject>>& path, int from, int steps)
 {
     std::vector<Vector3> out;
-    if (from < 0 || from + 1 >= static_cast<int>(mBallsPathLeftPos.size()))
+    if (from < 0 || from + 1 >= static_cast<int>(path.size()))
         return out;
-    const Vector3 p0 = PathPointPosition(mBallsPathLeftPos[static_cast<size_t>(from)]);
-    const Vector3 p1 = PathPointPosition(mBallsPathLeftPos[static_cast<size_t>(from + 1)]);
-    for (int k = 0; k <= 9; ++k)
-        out.push_back({p0.x + (p1.x - p0.x) / 9.0f * static_cast<float>(k),
-                       p0.y + (p1.y - p0.y) / 9.0f * static_cast<float>(k), p0.z});
+    const Vector3 p0 = PathPointPosition(path[static_cast<size_t>(from)]);
+    const Vector3 p1 = PathPointPosition(path[static_cast<size_t>(from + 1)]);
+    const float n = static_cast<float>(steps);
+    for (int k = 0; k <= steps; ++k)
+        out.push_back({p0.x + (p1.x - p0.x) / n * static_cast<float>(k), p0.y + (p1.y - p0.y) / n * static_cast<float>(k), p0.z});
     return out;
 }
 

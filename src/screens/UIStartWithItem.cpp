@@ -23,12 +23,6 @@ void SetVisible(const Ref<GameObject>& node, bool visible)
         n->SetActive(visible);
 }
 
-void SetSize(GameObject* node, Vector2 size)
-{
-    RectData& rect = node->GetRectData();
-    rect.sizeDelta = rect.sizeDelta + size - node->GetRectSize();
-}
-
 } // namespace
 
 void UIStartWithItem::BindFields(FieldBinder& b)
@@ -87,7 +81,7 @@ void UIStartWithItem::UpdateState(bool opened, bool used)
         Vector2 size = sprite->Size();
         if (mId != 0 && size.x > 0)
             size = {kPictureWidth, size.y * kPictureWidth / size.x};
-        SetSize(image->GetGameObject(), size);
+        image->GetGameObject()->SetRectSize(size);
     }
 
     canOnClick = false;

@@ -25,12 +25,6 @@ void SetVisible(const Ref<GameObject>& node, bool visible)
         n->SetActive(visible);
 }
 
-void SetSize(GameObject* node, Vector2 size)
-{
-    RectData& rect = node->GetRectData();
-    rect.sizeDelta = rect.sizeDelta + size - node->GetRectSize();
-}
-
 } // namespace
 
 void UIThemeItem::BindFields(FieldBinder& b)
@@ -71,7 +65,7 @@ UIThemeItem* UIThemeItem::Create(GameObject* parent, int id)
             continue;
         image->SetSprite(preview);
         const Vector2 size = id == 0 ? Vector2{kFirstSlotPictureSize, kFirstSlotPictureSize} : preview->Size();
-        SetSize(image->GetGameObject(), size);
+        image->GetGameObject()->SetRectSize(size);
     }
     return item;
 }
