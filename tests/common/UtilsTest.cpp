@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UtilsParserInt,
                                            IntCase{"1e3", 7, 7}, IntCase{"0x10", 7, 7}, IntCase{"1 2", 7, 7},
                                            IntCase{"- 5", 7, 7}, IntCase{"-", 7, 7}, IntCase{"+-1", 7, 7},
                                            IntCase{"1,000", 7, 7}, IntCase{"\t8\r\n", 0, 8},
-                                           IntCase{"abc", 7, 7}, IntCase{"5abc", 7, 7}, IntCase{"٣", 7, 7}),
+                                           IntCase{"abc", 7, 7}, IntCase{"5abc", 7, 7}, IntCase{"٣", 7, 7},
+                                           IntCase{"19", 10, 19}, IntCase{"9", 0, 9}, IntCase{"2:30", 7, 7},
+                                           IntCase{"1/2", 7, 7}),
                          [](const ::testing::TestParamInfo<IntCase>& i) {
                              return bb::test::CaseName(i.index, fmt::format("{} default {}", i.param.text ? i.param.text : "none", i.param.defVal));
                          });

@@ -143,6 +143,31 @@ TEST_F(BallLaunch, AVolleyDrawnAfterABallWasLostIsCutToOneBall)
     EXPECT_FALSE(game->mDeadBalls.empty());
 }
 
+TEST_F(BallLaunch, OnlyTheVolleyDrawnRightAfterALossIsCutAndFullVolleysFollowWhileNothingMoreIsLost)
+{
+    // Volleys of three aimed into the collector, so that none of their balls is lost; the only
+    // loss of the game is a ball dropped into the dead zone during the first volley's pause.
+    Online(kOneSecondPause, "ball=3/1/1/1/0;shoot=60/1/4.3/4.3/4.3/4.3/100/100/0");
+    ASSERT_NE(Boot(), nullptr);
+    TapGuide();
+    WaitFullLane();
+    std::vector<Shot> shots = Record(70);
+    ASSERT_EQ(shots.size(), 3u) << "the first volley";
+    const Vector3 deadZone = Node("Field/DeadZone")->GetWorldPosition();
+    Spawn({deadZone.x, deadZone.y + 0.45f, 0}, {0, -2});
+    FramesUntil([&] { return !game->mDeadBalls.empty(); }, 30);
+    ASSERT_EQ(game->mDeadBalls.size(), 1u);
+    ASSERT_EQ(game->mShootTimes, 3) << "the ball was lost before the second volley was drawn";
+    const std::vector<Shot> later = Record(600);
+    shots.insert(shots.end(), later.begin(), later.end());
+    const std::vector<int> gaps = Gaps(shots);
+    ASSERT_GE(gaps.size(), 9u);
+    // Volley 2 is a single ball; volleys 3 and 4 have their three again.
+    EXPECT_EQ(std::vector<int>(gaps.begin(), gaps.begin() + 9), (std::vector<int>{9, 9, 69, 69, 9, 9, 69, 9, 9}));
+    EXPECT_EQ(game->mDeadBalls.size(), 1u) << "a volley's ball was lost after all";
+    EXPECT_GT(game->mScore, 0) << "the volleys reached the collector";
+}
+
 TEST_F(BallLaunch, ShotsAreRefusedWhilePausedAndTheVolleysAreUsedUpMeanwhile)
 {
     Online(kOneSecondPause, kTripleUp);
