@@ -157,7 +157,7 @@ TEST_F(TargetLadder, EveryTargetOfTheLadderFinishesAfterItsAmount)
     EXPECT_EQ(OnDisk("dataStartGameWithName"), "10");
 }
 
-TEST_F(TargetLadder, WithEveryTargetFinishedNothingCountsAndTheTaskFigureIsOne)
+TEST_F(TargetLadder, WithEveryTargetFinishedNothingCountsTheTaskFigureIsOneAndEveryOpeningSetIsOpen)
 {
     Stored("dataGameTargetName", LadderText(10));
     const std::string before = OnDisk("dataGameTargetName");
@@ -167,6 +167,10 @@ TEST_F(TargetLadder, WithEveryTargetFinishedNothingCountsAndTheTaskFigureIsOne)
         Targets().CheckGameTargetOut(index);
     EXPECT_EQ(Targets().GetDataGameTarget(), DataGameTargetSave::ListFromJson(before, DataGameTarget::DefaultTargets()).value);
     EXPECT_EQ(Targets().GetTaskProgress(), 1);
+    // Every opening set is open, the strongest (after the last target) too.
+    for (int set = 0; set <= 10; ++set)
+        EXPECT_TRUE(Targets().IsStartGameWithUnlocked(set)) << set;
+    EXPECT_FALSE(Targets().IsStartGameWithUnlocked(11));
 }
 
 TEST_F(TargetLadder, OpeningSetsUnlockWithTheTargetsAndTheChoiceIsKept)
