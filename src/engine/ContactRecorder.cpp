@@ -55,9 +55,16 @@ void ContactRecorder::BeginContact(b2Contact* contact)
     if (!a || !b)
         return;
     const bool trigger = fa->IsSensor() || fb->IsSensor();
-    uint32_t& count = mCounts[MakeKey(a->Id(), b->Id(), trigger)];
-    if (count++ > 0)
+    PairState& state = mPairs[MakeKey(a->Id(), b->Id(), trigger)];
+    if (state.fixtures++ > 0)
         return; // another fixture pair of the same colliders already touches
+    if (state.exitPending) {
+        state.exitPending = false;
+        WithdrawExit(a->Id(), b->Id(), trigger);
+        if (trigger)
+            --mEndedTriggerPairs;
+        return;
+    }
     Event e{trigger ? Kind::TriggerEnter : Kind::CollisionEnter, Ref<Collider2D>(a), Ref<Collider2D>(b)};
     if (!trigger) {
         b2WorldManifold wm;
@@ -91,33 +98,64 @@ void ContactRecorder::EndContact(b2Contact* contact)
         return;
     const bool trigger = fa->IsSensor() || fb->IsSensor();
     const Key key = MakeKey(a->Id(), b->Id(), trigger);
-    auto it = mCounts.find(key);
-    if (it == mCounts.end())
+    auto it = mPairs.find(key);
+    if (it == mPairs.end() || it->second.fixtures == 0)
         return;
-    if (--it->second > 0)
+    if (--it->second.fixtures > 0)
         return;
-    mCounts.erase(it);
-    if (trigger) {
-        const ObjectId ia = a->Id();
-        const ObjectId ib = b->Id();
-        auto pair = std::find_if(mTriggerPairs.begin(), mTriggerPairs.end(), [&](const TouchingPair& p) {
-            return (p.a.Id() == ia && p.b.Id() == ib) || (p.a.Id() == ib && p.b.Id() == ia);
-        });
-        if (pair != mTriggerPairs.end())
-            mTriggerPairs.erase(pair);
-    }
+    // The pair stays known until the take, in case its fixtures touch again before then.
+    it->second.exitPending = true;
+    mEnded.push_back(key);
+    if (trigger)
+        ++mEndedTriggerPairs;
     mEvents.push_back({trigger ? Kind::TriggerExit : Kind::CollisionExit, Ref<Collider2D>(a), Ref<Collider2D>(b)});
+}
+
+void ContactRecorder::WithdrawExit(ObjectId a, ObjectId b, bool trigger)
+{
+    const Kind kind = trigger ? Kind::TriggerExit : Kind::CollisionExit;
+    // The exit is this record's most recent one for the pair: search from the end.
+    for (auto e = mEvents.rbegin(); e != mEvents.rend(); ++e) {
+        const ObjectId ea = e->a.Id();
+        const ObjectId eb = e->b.Id();
+        if (e->kind == kind && ((ea == a && eb == b) || (ea == b && eb == a))) {
+            mEvents.erase(std::next(e).base());
+            return;
+        }
+    }
 }
 
 void ContactRecorder::TakeEvents(std::vector<Event>& out)
 {
     out.clear();
     out.swap(mEvents);
+    // Forget the pairs that ended for good; an ended pair listed twice (it ended, touched again
+    // and ended again) is found once.
+    for (const Key& key : mEnded) {
+        auto it = mPairs.find(key);
+        if (it == mPairs.end() || it->second.fixtures > 0)
+            continue;
+        mPairs.erase(it);
+        if (!key.trigger)
+            continue;
+        auto pair = std::find_if(mTriggerPairs.begin(), mTriggerPairs.end(),
+                                 [&](const TouchingPair& p) { return MakeKey(p.a.Id(), p.b.Id(), true) == key; });
+        if (pair != mTriggerPairs.end())
+            mTriggerPairs.erase(pair);
+    }
+    mEnded.clear();
+    mEndedTriggerPairs = 0;
+}
+
+bool ContactRecorder::Touches(const Key& key) const
+{
+    const auto it = mPairs.find(key);
+    return it != mPairs.end() && it->second.fixtures > 0;
 }
 
 bool ContactRecorder::IsTouching(ObjectId a, ObjectId b) const
 {
-    return mCounts.count(MakeKey(a, b, false)) > 0 || mCounts.count(MakeKey(a, b, true)) > 0;
+    return Touches(MakeKey(a, b, false)) || Touches(MakeKey(a, b, true));
 }
 
 } // namespace bb

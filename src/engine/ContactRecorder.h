@@ -21,9 +21,18 @@ class Collider2D;
 // first fixtures start touching and an exit when its last ones stop, and keeps the list of
 // touching trigger pairs in the order they began. PhysicsWorld delivers the events afterwards.
 //
+// A pair whose last fixtures stop touching and whose fixtures touch again before its exit was
+// taken (a ball hopping from one piece of a concave collider to the next within a step, a collider
+// switched off and on between two steps) never stopped touching as far as handlers can tell: the
+// pending exit is withdrawn, no second enter is noted, and the pair keeps its place in the list.
+// Delivered enters come before exits, so letting both through would end such a pair on an exit
+// while it still touches.
+//
 // The filter reads both objects' layers when Box2D asks, so a layer change takes effect as soon as
 // the collider's fixtures are refiltered. Costs: one hash lookup per begin or end of a fixture
-// contact; nothing per step for pairs that keep touching.
+// contact, a scan of the record's events when a pair touches again before its exit was taken,
+// and a scan of the trigger list per trigger pair that ended; nothing per step for pairs that
+// keep touching.
 class ContactRecorder final : public b2ContactListener, public b2ContactFilter {
 public:
     enum class Kind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
@@ -48,8 +57,12 @@ public:
     void EndContact(b2Contact* contact) override;
 
     // Moves the recorded events into `out` (cleared first) and starts a new record.
+    // Touching trigger pairs are final for the record just taken.
     void TakeEvents(std::vector<Event>& out);
+    // The trigger pairs in the order they began; between takes it may still hold pairs whose exit
+    // is pending (IsTouching tells them apart).
     const std::vector<TouchingPair>& TriggerPairs() const { return mTriggerPairs; }
+    size_t TouchingTriggerPairCount() const { return mTriggerPairs.size() - mEndedTriggerPairs; }
     bool IsTouching(ObjectId a, ObjectId b) const;
     size_t PendingEventCount() const { return mEvents.size(); }
 
@@ -67,13 +80,21 @@ private:
             return static_cast<size_t>(h ^ (k.trigger ? 0x5bd1e995u : 0u));
         }
     };
+    struct PairState {
+        uint32_t fixtures = 0;    // touching fixture pairs
+        bool exitPending = false; // its exit waits in mEvents
+    };
     static Key MakeKey(ObjectId a, ObjectId b, bool trigger);
     static Collider2D* ColliderOf(b2Fixture* fixture);
+    bool Touches(const Key& key) const;
+    void WithdrawExit(ObjectId a, ObjectId b, bool trigger);
 
     const std::array<uint32_t, 32>& mMatrix;
-    std::unordered_map<Key, uint32_t, KeyHash> mCounts;
+    std::unordered_map<Key, PairState, KeyHash> mPairs;
     std::vector<Event> mEvents;
     std::vector<TouchingPair> mTriggerPairs;
+    std::vector<Key> mEnded;         // pairs that stopped touching since the last take
+    size_t mEndedTriggerPairs = 0;   // those of them that are trigger pairs and have not touched again
 };
 
 } // namespace bb

@@ -377,7 +377,7 @@ bool PhysicsWorld::IsTouching(const Collider2D& a, const Collider2D& b) const
     return mImpl->recorder.IsTouching(a.Id(), b.Id());
 }
 
-size_t PhysicsWorld::GetTouchingTriggerPairCount() const { return mImpl->recorder.TriggerPairs().size(); }
+size_t PhysicsWorld::GetTouchingTriggerPairCount() const { return mImpl->recorder.TouchingTriggerPairCount(); }
 size_t PhysicsWorld::GetBodyCount() const { return mImpl->bodies.size(); }
 size_t PhysicsWorld::GetColliderCount() const { return mImpl->colliders.size(); }
 b2World& PhysicsWorld::GetB2World() { return mImpl->world; }

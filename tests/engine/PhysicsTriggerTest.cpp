@@ -1,6 +1,10 @@
 #include "PhysicsTestHelpers.h"
 
+#include "engine/PolygonCollider2D.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace bb::test {
 namespace {
@@ -90,6 +94,101 @@ TEST(PhysicsTrigger, FallingBallEntersStaysAndLeavesInOrder)
             EXPECT_LT(e.step, exit);
         }
     EXPECT_EQ(static_cast<uint64_t>(log->Count("TriggerStay")), exit - enter);
+}
+
+TEST(PhysicsTrigger, AConcaveAreaIsOnePairWhicheverOfItsPiecesABallTouches)
+{
+    Engine engine;
+    // An L-shaped area: Box2D holds it as two convex pieces that meet along the diagonal from
+    // (0, 0) to (1, 1).
+    GameObject* area = GameObject::Create("Area");
+    auto* shape = area->AddComponent<PolygonCollider2D>();
+    shape->SetTrigger(true);
+    shape->SetPoints({{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 4}, {0, 4}});
+    ASSERT_EQ(shape->GetFixtureCount(), 2);
+    auto* areaLog = area->AddComponent<ContactLog>();
+    // A small ball on the seam touches both pieces at once...
+    GameObject* ball = MakeBall("Ball", {0.5f, 0.5f}, 0.02f);
+    BodyOf(ball)->SetGravityScale(0);
+    auto* ballLog = ball->AddComponent<ContactLog>();
+    RunFrames(engine, 2);
+    // ...then code moves it from one piece to the other and back, so that within one step it
+    // stops touching one piece and starts touching the other, never leaving the area.
+    for (int hop = 0; hop < 8; ++hop) {
+        ball->SetWorldPosition({hop % 2 == 0 ? 0.7f : 0.3f, 0.5f, 0});
+        RunFrames(engine, 2);
+    }
+    // The area switched off and on again between two steps is the same touch too.
+    shape->SetEnabled(false);
+    shape->SetEnabled(true);
+    RunFrames(engine, 2);
+    const int steps = 2 + 8 * 2 + 2;
+    for (ContactLog* log : {areaLog, ballLog}) {
+        EXPECT_EQ(log->Count("TriggerEnter"), 1);
+        EXPECT_EQ(log->Count("TriggerExit"), 0);
+        EXPECT_EQ(log->Count("TriggerStay"), steps) << "one stay a step";
+    }
+    EXPECT_EQ(engine.GetScene().GetPhysics().GetTouchingTriggerPairCount(), 1u);
+
+    // Out of the area: one exit, no more stays.
+    ball->SetWorldPosition({3, 3, 0});
+    RunFrames(engine, 2);
+    for (ContactLog* log : {areaLog, ballLog}) {
+        EXPECT_EQ(log->Count("TriggerExit"), 1);
+        EXPECT_EQ(log->Count("TriggerStay"), steps);
+    }
+    EXPECT_EQ(engine.GetScene().GetPhysics().GetTouchingTriggerPairCount(), 0u);
+}
+
+TEST(PhysicsTrigger, WithinOneStepEntersComeFirstThenStaysThenExitsInTheSameOrderEveryRun)
+{
+    std::vector<std::string> runs[2];
+    for (std::vector<std::string>& seen : runs) {
+        Engine engine;
+        RestingInArea s(4);
+        GameObject* arriving[] = {MakeBall("New0", {2, 5}), MakeBall("New1", {3.5f, 5})};
+        for (GameObject* b : arriving)
+            BodyOf(b)->SetGravityScale(0);
+        RunFrames(engine, 2);
+        std::vector<std::string> before;
+        for (const auto& e : s.areaLog->entries)
+            if (e.hook == "TriggerStay" && e.step == Time::FixedStepCount())
+                before.push_back(e.other);
+        // In one step two balls leave the area while two others come in.
+        for (int i : {0, 2})
+            s.balls[static_cast<size_t>(i)]->SetWorldPosition({s.balls[static_cast<size_t>(i)]->GetWorldPosition().x, 20, 0});
+        arriving[1]->SetWorldPosition({3.5f, 0, 0});
+        arriving[0]->SetWorldPosition({2, 0, 0});
+        const size_t first = s.areaLog->entries.size();
+        RunFrames(engine, 1);
+        std::vector<std::string> enters, stays, exits;
+        int rank = 0;
+        for (size_t i = first; i < s.areaLog->entries.size(); ++i) {
+            const auto& e = s.areaLog->entries[i];
+            seen.push_back(e.hook + " " + e.other);
+            const int r = e.hook == "TriggerEnter" ? 0 : e.hook == "TriggerStay" ? 1 : 2;
+            EXPECT_GE(r, rank) << e.hook << " " << e.other << " came after a later kind of event";
+            rank = r;
+            (r == 0 ? enters : r == 1 ? stays : exits).push_back(e.other);
+        }
+        std::vector<std::string> sortedEnters = enters, sortedExits = exits;
+        std::sort(sortedEnters.begin(), sortedEnters.end());
+        std::sort(sortedExits.begin(), sortedExits.end());
+        EXPECT_EQ(sortedEnters, (std::vector<std::string>{"New0", "New1"}));
+        EXPECT_EQ(sortedExits, (std::vector<std::string>{"Ball0", "Ball2"}));
+        // The stays: the pairs still touching in the order they began, then the new ones.
+        std::vector<std::string> expectedStays;
+        for (const std::string& name : before)
+            if (name != "Ball0" && name != "Ball2")
+                expectedStays.push_back(name);
+        expectedStays.insert(expectedStays.end(), enters.begin(), enters.end());
+        EXPECT_EQ(stays, expectedStays);
+        // The leaving balls hear of their own exits in the same step.
+        EXPECT_EQ(s.ballLogs[0]->Count("TriggerExit", "Area"), 1);
+        EXPECT_EQ(s.ballLogs[2]->Count("TriggerExit", "Area"), 1);
+        EXPECT_EQ(s.ballLogs[1]->Count("TriggerExit", "Area"), 0);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST(PhysicsTrigger, DisabledOrDestroyedCollidersGetNoMoreEvents)
