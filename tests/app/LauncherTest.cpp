@@ -38,7 +38,11 @@ TEST(LauncherTest, TheDemoSceneReplaysExactlyForASeed)
     EXPECT_EQ(ja["hash"], jb["hash"]);
 
     const RunResult shorter = RunGame("--headless --scene Demo --frames 300 --seed 7 --summary --data-dir " + dir);
-    EXPECT_NE(LastJsonLine(shorter.out)["hash"], ja["hash"]) << "the hash follows the state";
+    ASSERT_EQ(shorter.exitCode, 0) << shorter.out;
+    const auto js = LastJsonLine(shorter.out);
+    ASSERT_TRUE(js.is_object()) << shorter.out;
+    EXPECT_EQ(js["frames"], 300);
+    EXPECT_NE(js["hash"], ja["hash"]) << "the hash follows the state";
     std::filesystem::remove_all(dir);
 }
 

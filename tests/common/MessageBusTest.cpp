@@ -96,12 +96,19 @@ TEST_F(MessageBusTest, RemovalDuringABroadcastTakesEffectAtOnceAdditionNextTime)
 TEST_F(MessageBusTest, RemoveAllOfDropsEveryListenerOfAnOwner)
 {
     Screen game{&log, "UIGame"};
+    Screen home{&log, "UIHome"};
     MessageBus::AddListener("UPDATE_COINS", &game, &Screen::UpdateCoins);
+    MessageBus::AddListener("UPDATE_COINS", &home, &Screen::UpdateCoins);
+    MessageBus::AddListener("UPDATE_COINS", [&] { log.push_back("lambda"); });
     MessageBus::AddListener<std::string>("AD_ICON_DOWNLOAD_COMPLETED", &game, &Screen::OnIcon);
+    MessageBus::AddListener<std::string>("AD_ICON_DOWNLOAD_COMPLETED", &home, &Screen::OnIcon);
     MessageBus::RemoveAllOf(&game);
     MessageBus::Broadcast("UPDATE_COINS");
     MessageBus::Broadcast<std::string>("AD_ICON_DOWNLOAD_COMPLETED", "x");
-    EXPECT_TRUE(log.empty());
+    // Only the game's listeners are gone; another owner's and the lambda stay, in their order.
+    EXPECT_EQ(log, (std::vector<std::string>{"UIHome.UpdateCoins", "lambda", "UIHome.OnIcon x"}));
+    EXPECT_EQ(MessageBus::ListenerCount("UPDATE_COINS"), 2u);
+    EXPECT_EQ(MessageBus::ListenerCount("AD_ICON_DOWNLOAD_COMPLETED"), 1u);
 }
 
 } // namespace

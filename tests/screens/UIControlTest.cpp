@@ -273,9 +273,15 @@ TEST_F(UIControlTest, PauseAndResumeReachTheAdManager)
     engine.Frame();
     Clock::SetFixedNow(1'800'000'000);
     engine.SetApplicationPaused(true);
-    EXPECT_EQ(AdSdk::Existing()->GetPauseDT().ToString(), Clock::LocalNow().ToString());
+    const std::string pausedAt = Clock::LocalNow().ToString();
+    EXPECT_EQ(AdSdk::Existing()->GetPauseDT().ToString(), pausedAt);
+    // Back ten minutes later: the resume reaches the ad manager as a resume, not as another
+    // pause, so the pause time it measures the time away from stays where the pause put it.
+    Clock::SetFixedNow(1'800'000'600);
     engine.SetApplicationPaused(false);
     EXPECT_FALSE(engine.IsApplicationPaused());
+    EXPECT_EQ(AdSdk::Existing()->GetPauseDT().ToString(), pausedAt);
+    EXPECT_NE(Clock::LocalNow().ToString(), pausedAt);
 }
 
 TEST_F(UIControlTest, TheMusicFollowsTheStoredSetting)
