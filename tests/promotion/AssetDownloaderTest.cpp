@@ -354,6 +354,21 @@ TEST_F(AssetDownloaderTest, BodiesOverTheirCapAreFailedAttempts)
     }
 }
 
+TEST_F(AssetDownloaderTest, ADataFolderThatCannotBeWrittenDropsFilesQuietlyAndTextStillArrives)
+{
+    // Below a plain file, so no folder can be made there (whoever runs the test).
+    ASSERT_TRUE(Files::WriteAtomic(dir / "plain", std::string_view("x")));
+    Files::SetDataDir(dir / "plain/data");
+    AssetDownloader* downloader = AssetDownloader::Instance();
+    LogCapture log;
+    downloader->DownloadFile(server.Url("/bytes"), 0, 1, [this](const std::string& s) { got.push_back("file:" + s); });
+    downloader->DownloadContent(server.Url("/text/after"), 0, 0, [this](const std::string& s) { got.push_back(s); });
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(server.Count("/bytes"), 2);
+    EXPECT_EQ(got, (std::vector<std::string>{"body of after"}));
+    EXPECT_TRUE(log.Contains("AssetDownloader gave up on " + server.Url("/bytes")));
+}
+
 TEST_F(AssetDownloaderTest, ACallbackMayAskAgainAndOneThatThrowsDoesNotStopTheOthers)
 {
     AssetDownloader* downloader = AssetDownloader::Instance();
