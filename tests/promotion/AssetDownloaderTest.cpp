@@ -21,7 +21,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,7 +226,8 @@ TEST_F(AssetDownloaderTest, AFileIsStoredUnderTheMd5OfItsAddressWithItsExactByte
     ASSERT_EQ(got.size(), 1u);
     const std::string name = got[0].substr(dir.Path().size() + 1);
     EXPECT_EQ(got[0], dir.Path() + "/" + name);
-    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9a-f]{32}"))) << name;
+    EXPECT_EQ(name.size(), 32u);
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
     EXPECT_EQ(name, Utils::Md5Sum(url));
     FileReadResult stored = Files::ReadAll(got[0]);
     ASSERT_TRUE(stored) << stored.message;
