@@ -7,7 +7,9 @@ waits a random time (start-up, play, a game's end and its saves all get hit), ki
 SIGKILL and then reads the store with `bounceback --prefs-dump`. After every kill:
   - the dump succeeds and every record in it is JSON text;
   - the player record has whole, non-negative coins and best score;
-  - the best score never goes down, and no record that was stored ever disappears;
+  - nothing saved is ever undone: the best score never goes down, no record disappears, a
+    finished challenge target stays finished and a target's count never goes back, and a
+    bought theme stays bought;
   - no "prefs.db.corrupt-*" file has appeared (the store was never found damaged).
 
 Long: about 1.3 s a round on a desktop. Not part of the test run; run it by hand:
@@ -60,6 +62,31 @@ def check_records(records):
     return problems
 
 
+def never_undone(before, after):
+    """Every way the saved progress in `after` went back behind `before`, as text."""
+    problems = []
+
+    def parsed(records, key):
+        try:
+            return json.loads(records[key])
+        except (KeyError, ValueError, TypeError):
+            return None
+
+    old_ladder, new_ladder = parsed(before, "dataGameTargetName"), parsed(after, "dataGameTargetName")
+    if isinstance(old_ladder, list) and isinstance(new_ladder, list):
+        for i, (old, new) in enumerate(zip(old_ladder, new_ladder)):
+            if old.get("finished") and not new.get("finished"):
+                problems.append(f"target {i} is no longer finished")
+            if new.get("currentAmount", 0) < old.get("currentAmount", 0):
+                problems.append(f"target {i} went back from {old.get('currentAmount')} to {new.get('currentAmount')}")
+    old_themes, new_themes = parsed(before, "DataThemeName"), parsed(after, "DataThemeName")
+    if isinstance(old_themes, list) and isinstance(new_themes, list):
+        for i, (old, new) in enumerate(zip(old_themes, new_themes)):
+            if old > 0 and new == 0:
+                problems.append(f"theme {i} was bought and is locked again")
+    return problems
+
+
 def best_of(records):
     try:
         return json.loads(records["DataUserSave"])["bestScore"]
@@ -89,6 +116,8 @@ def main():
     best = 0
     best_raises = 0
     seen_keys = set()
+    last_records = {}
+    saving_rounds = 0
     ended_early = 0
     started = time.monotonic()
     for kill in range(1, args.kills + 1):
@@ -121,7 +150,11 @@ def main():
             lost = seen_keys - set(records)
             if lost:
                 problems.append(f"records disappeared: {sorted(lost)}")
+            problems += never_undone(last_records, records)
             seen_keys |= set(records)
+            if records != last_records:
+                saving_rounds += 1
+            last_records = records
         corrupt = sorted(n for n in os.listdir(data_dir) if n.startswith("prefs.db.corrupt-"))
         if corrupt:
             problems.append(f"the store was set aside as damaged: {corrupt}")
@@ -135,8 +168,9 @@ def main():
 
     elapsed = time.monotonic() - started
     print(f"kill_autoplay: {args.kills} kills with SIGKILL on {data_dir} in {elapsed:.0f} s "
-          f"({elapsed / args.kills:.2f} s a round); best score {best}, raised {best_raises} times; "
-          f"{len(seen_keys)} records kept; {ended_early} runs ended before their kill; {len(failures)} failures")
+          f"({elapsed / args.kills:.2f} s a round); {saving_rounds} runs had saved something when killed; "
+          f"best score {best}, raised {best_raises} times; {len(seen_keys)} records kept; "
+          f"{ended_early} runs ended before their kill; {len(failures)} failures")
     for failure in failures[:20]:
         print("  " + failure)
     if not failures and made_dir:

@@ -63,37 +63,39 @@ SaveLoad<std::vector<int32_t>> DataTheme::ReadList(const std::string& stored)
         return result;
     }
 
-    // A bad entry costs only that theme: every theme the player bought stays bought.
+    // A bad entry costs only that theme: every theme the player bought stays bought. One line
+    // reports however many there are.
     std::vector<int32_t> list;
     list.reserve(parsed->size());
+    size_t bad = 0;
     for (const nlohmann::json& entry : *parsed) {
         const std::optional<int32_t> state = SaveJson::ToInt32(entry);
         if (state && IsState(*state)) {
             list.push_back(*state);
             continue;
         }
-        Log::Warn("DataTheme theme {} has the state {}, not 0, 1 or 2; it is locked", list.size(), SaveJson::Preview(entry));
+        if (bad++ == 0)
+            Log::Warn("DataTheme theme {} has the state {}, not 0, 1 or 2; it is locked", list.size(),
+                      SaveJson::Preview(entry));
         list.push_back(kLocked);
-        result.repaired = true;
     }
-    bool selected = false;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i] != kSelected)
-            continue;
-        if (selected) {
-            Log::Warn("DataTheme theme {} is selected as well; it stays owned", i);
-            list[i] = kOwned;
-            result.repaired = true;
-        }
-        selected = true;
+    if (bad > 1)
+        Log::Warn("DataTheme {} themes in all had an impossible state and are locked", bad);
+    size_t selected = 0;
+    for (int32_t& state : list) {
+        if (state == kSelected && selected++ > 0)
+            state = kOwned;
     }
+    if (selected > 1)
+        Log::Warn("DataTheme {} themes are selected; the first stays selected, the others owned", selected);
+    result.repaired = bad > 0 || selected > 1;
     if (list[0] == kLocked) {
         Log::Warn("DataTheme the first theme is stored locked; it is owned from the first run on");
         list[0] = kOwned;
         result.repaired = true;
     }
     // A repaired list always has a selected theme; the first is the one the balls use anyway.
-    if (result.repaired && !selected)
+    if (result.repaired && selected == 0)
         list[0] = kSelected;
     result.value = std::move(list);
     return result;

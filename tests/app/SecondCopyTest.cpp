@@ -88,7 +88,10 @@ TEST(SecondCopy, InAWindowItShowsWhyAndExits)
     ASSERT_TRUE(first.IsRunning());
 
     const std::string shot = dir / "second.png";
-    const std::string command = "xvfb-run -a -s '-screen 0 800x1000x24' " + std::string(BB_BOUNCEBACK_EXE) +
+    // SDL's software renderer, as in the other window tests: Mesa's GL driver leaves leak
+    // reports behind under the sanitizer when it is unloaded.
+    const std::string command = "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 xvfb-run -a -s "
+                                "'-screen 0 800x1000x24' " + std::string(BB_BOUNCEBACK_EXE) +
                                 " --frames 20 --screenshot 15:'" + shot + "' --data-dir '" + dir.Path() +
                                 "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
