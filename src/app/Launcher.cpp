@@ -9,9 +9,12 @@
 #include "device/DesktopActivity.h"
 #include "device/DesktopAnalyticsAgent.h"
 #include "device/DeviceBridge.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/PreferenceReader.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "engine/Renderer.h"
@@ -19,6 +22,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneHash.h"
 #include "engine/Templates.h"
+#include "engine/Text.h"
 #include "engine/Time.h"
 #include "engine/WindowHost.h"
 
@@ -59,6 +63,45 @@ void PrintSummary(Engine& engine)
     std::cout << line.dump() << std::endl;
 }
 
+// --prefs-dump: the store as the next start would find it, read without changing anything
+// (no folder or file is created, nothing damaged is set aside). Exit 1 when it cannot be read.
+int DumpPreferences(const std::string& dataDir)
+{
+    const std::string path = Files::JoinInside(dataDir, PreferenceStore::kFileName);
+    const PreferenceReader::Result read = PreferenceReader::ReadAll(path);
+    if (!read.ok()) {
+        Log::Error("Prefs: cannot read {}: {}; nothing was changed", path, read.message);
+        return 1;
+    }
+    std::cout << PreferenceReader::ToJson(read.values) << std::endl;
+    return 0;
+}
+
+// A second copy on a data folder in use reads and writes no record: headless it says so in
+// the log and exits; in a window it also shows why until the player closes it.
+int RefuseSecondCopy(const LaunchOptions& options, const DataFolderLock& lock)
+{
+    Log::Error("Launcher: {}; this copy stops without reading or writing any record (close the other copy, or "
+               "give this one its own --data-dir)",
+               lock.Message());
+    if (options.headless)
+        return Launcher::kExitDataFolderInUse;
+    Engine engine;
+    WindowHost::Options hostOptions;
+    auto host = WindowHost::Open(engine, hostOptions);
+    if (!host)
+        return Launcher::kExitDataFolderInUse;
+    for (const ScreenshotRequest& shot : options.screenshots)
+        host->GetRenderer().RequestScreenshot(shot.frame, shot.path);
+    if (engine.LoadScene("AlreadyRunning")) {
+        if (GameObject* folder = engine.GetScene().Find("Canvas/Panel/Folder"))
+            if (Text* text = folder->GetComponent<Text>())
+                text->SetText(Files::DataDir());
+        host->Run(options.frames);
+    }
+    return Launcher::kExitDataFolderInUse;
+}
+
 } // namespace
 
 void Launcher::AddSummaryWriter(SummaryWriter writer) { SummaryWriters().push_back(std::move(writer)); }
@@ -87,16 +130,18 @@ int Launcher::Run(const LaunchOptions& options)
                        : options.logLevel == "warn" ? LogLevel::Warn
                                                     : LogLevel::Info);
     Files::SetDataDir(options.dataDir.empty() ? Files::DefaultDataDir() : options.dataDir);
+    if (options.prefsDump)
+        return DumpPreferences(Files::DataDir());
     if (auto made = Files::CreateDirectories(Files::DataDir()); !made.ok) {
         Log::Error("Launcher: cannot create the data folder {}: {}", Files::DataDir(), made.message);
         return 1;
     }
-
-    if (options.prefsDump) {
-        std::cout << PreferenceStore::Shared().DumpJson() << std::endl;
-        PreferenceStore::CloseShared();
-        return 0;
-    }
+    // One copy of the game per data folder, held until the run ends.
+    const DataFolderLock folderLock(Files::DataDir());
+    if (folderLock.IsInUse())
+        return RefuseSecondCopy(options, folderLock);
+    if (!folderLock.IsHeld())
+        Log::Warn("Launcher: {}; playing without the guard against a second copy", folderLock.Message());
 
     Random::Seed(options.seed);
     GameRunStats::Reset(); // the summary counts this run's games only

@@ -41,6 +41,8 @@ void DataGameTarget::InitData()
     }
     if (ladder.value) {
         dataGameTarget = std::move(*ladder.value);
+        if (ladder.repaired)
+            SaveDataGameTarget();
     } else {
         SaveDataGameTarget();
     }

@@ -19,10 +19,11 @@ SaveLoad<DataSetting::DataSettingSave> DataSetting::DataSettingSave::FromJson(st
     return SaveJson::ReadRecord<DataSettingSave>(text, "DataSettingSave");
 }
 
-void DataSetting::DataSettingSave::ReadMembers(const nlohmann::json& object, DataSettingSave& record)
+bool DataSetting::DataSettingSave::ReadMembers(const nlohmann::json& object, DataSettingSave& record)
 {
-    SaveJson::Read(object, "sound", record.sound, "DataSettingSave");
-    SaveJson::Read(object, "music", record.music, "DataSettingSave");
+    bool repaired = SaveJson::Read(object, "sound", record.sound, "DataSettingSave");
+    repaired |= SaveJson::Read(object, "music", record.music, "DataSettingSave");
+    return repaired;
 }
 
 DataSetting::DataSetting() { InitData(); }
@@ -39,6 +40,8 @@ void DataSetting::InitData()
     }
     if (loaded.value) {
         save = *loaded.value;
+        if (loaded.repaired)
+            Save();
         return;
     }
     save = DataSettingSave{};
