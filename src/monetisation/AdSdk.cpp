@@ -2,6 +2,7 @@
 
 #include "monetisation/AlarmReceiver.h"
 #include "monetisation/RateController.h"
+#include "promotion/AssetDownloader.h"
 #include "screens/UIControl.h"
 #include "screens/UIQuitWindow.h"
 
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 
@@ -108,7 +110,29 @@ Routine AdSdk::DelayInitAdConf()
 
 void AdSdk::RequestCheck()
 {
-    // Stub until the downloader is merged.
+    const std::string check = GetCheckUrl();
+    // The address comes from outside: only a web address is ever requested (the downloader
+    // would refuse any other, four times over).
+    std::string scheme = check.substr(0, 8);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!scheme.starts_with("http://") && !scheme.starts_with("https://")) {
+        Log::Warn("DelayInitAdConf check address '{}' is not an http or https address; no check, no ads",
+                  AdConfig::LogPreview(check));
+        return;
+    }
+    AssetDownloader* downloader = AssetDownloader::Instance();
+    const Activity* activity = GetActivity();
+    if (downloader == nullptr || activity == nullptr)
+        return;
+    const std::string url =
+        check + "?req=" + activity->PackageId() + "&t=" + std::to_string(Utils::GetUnixTime());
+    mCheckRequested = true;
+    const Ref<AdSdk> self(this);
+    downloader->Download(true, url, 0, 3, Callback<std::string>([self](const std::string& answer) {
+                             if (AdSdk* sdk = self.Get())
+                                 sdk->OnCheckAnswer(answer);
+                         }),
+                         kMaxCheckAnswerBytes);
 }
 
 void AdSdk::OnCheckAnswer(const std::string& answer)

@@ -40,6 +40,8 @@ public:
     // Longest reminder delay the "notification" hours may ask for, and most reminders.
     static constexpr int kMaxReminderHours = 24 * 365;
     static constexpr size_t kMaxReminders = 16;
+    // The check server answers a number; a longer answer is a failed attempt.
+    static constexpr size_t kMaxCheckAnswerBytes = 4096;
 
     // go: the UI root under which the ad dialogs are created. Runs once; later calls only log.
     void Init(GameObject* go);
