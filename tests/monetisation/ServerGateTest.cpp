@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
+#include <algorithm>
 
 namespace bb::test {
 namespace {
@@ -132,9 +132,12 @@ TEST_F(ServerGateRunTest, TheCheckCarriesThePackageAndTheTimeAndInitAdsNamesEach
     const auto checks = server.Requests("/check");
     ASSERT_EQ(checks.size(), 1u);
     const std::string query = checks[0]["query"];
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(query, m, std::regex(R"(req=com\.bounceback\.game&t=(\d+))"))) << query;
-    const int64_t t = std::stoll(m[1]);
+    const std::string form = "req=com.bounceback.game&t=";
+    ASSERT_EQ(query.rfind(form, 0), 0u) << query;
+    const std::string seconds = query.substr(form.size());
+    ASSERT_FALSE(seconds.empty());
+    ASSERT_TRUE(std::all_of(seconds.begin(), seconds.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) << query;
+    const int64_t t = std::stoll(seconds);
     EXPECT_GE(t, before);
     EXPECT_LE(t, after);
 
