@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,12 @@ public:
             mBase = "http://127.0.0.1:" + std::to_string(mPort);
         }
     }
+    // The same, writing its request log to `logFile`, which stays readable after Stop().
+    DevServerProcess(const std::filesystem::path& logFile, std::vector<std::string> args)
+        : DevServerProcess(WithLog(logFile, std::move(args)))
+    {
+        mLogFile = logFile;
+    }
     ~DevServerProcess() { Stop(); }
     DevServerProcess(const DevServerProcess&) = delete;
     DevServerProcess& operator=(const DevServerProcess&) = delete;
@@ -211,8 +219,27 @@ public:
         return n;
     }
     bool ForgetRequests() const { return Send("DELETE", "/__requests").status == 200; }
+    // The requests for `path` in the request log file (complete once the server has stopped).
+    std::vector<nlohmann::json> LoggedRequests(const std::string& path) const
+    {
+        std::vector<nlohmann::json> matching;
+        std::ifstream in(mLogFile);
+        for (std::string line; std::getline(in, line);) {
+            nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+            if (!parsed.is_discarded() && parsed.value("path", "") == path)
+                matching.push_back(std::move(parsed));
+        }
+        return matching;
+    }
 
 private:
+    static std::vector<std::string> WithLog(const std::filesystem::path& logFile, std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--log", logFile.string()});
+        return args;
+    }
+
+    std::filesystem::path mLogFile;
     pid_t mPid = -1;
     int mPort = 0;
     int mExit = -1;
