@@ -7,6 +7,7 @@
 #include "gameplay/GameRunStats.h"
 #include "gameplay/GameSummary.h"
 #include "device/DesktopActivity.h"
+#include "device/DesktopAdNetworks.h"
 #include "device/DesktopAnalyticsAgent.h"
 #include "device/DeviceBridge.h"
 #include "engine/Engine.h"
@@ -105,6 +106,8 @@ int Launcher::Run(const LaunchOptions& options)
         auto desktop = std::make_unique<DesktopActivity>(kPackageId, kDisplayName, options.installedPackages);
         activity = desktop.get();
         DeviceBridge::Install(std::move(desktop), std::make_unique<DesktopAnalyticsAgent>());
+        DeviceBridge::SetAdNetworks(
+            std::make_unique<DesktopAdNetworks>(TestAdSettings::Load(options.testAds), options.seed));
     } else {
         DeviceBridge::Uninstall();
     }

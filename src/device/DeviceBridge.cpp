@@ -7,6 +7,7 @@ namespace {
 struct Bridge {
     std::unique_ptr<Activity> activity;
     std::unique_ptr<AnalyticsAgent> analytics;
+    std::unique_ptr<AdNetworks> adNetworks;
 };
 
 Bridge& Current()
@@ -25,6 +26,7 @@ void DeviceBridge::Install(std::unique_ptr<Activity> activity, std::unique_ptr<A
 
 void DeviceBridge::Uninstall()
 {
+    Current().adNetworks.reset();
     Current().analytics.reset();
     Current().activity.reset();
 }
@@ -32,5 +34,12 @@ void DeviceBridge::Uninstall()
 bool DeviceBridge::IsInstalled() { return Current().activity != nullptr; }
 Activity* DeviceBridge::GetActivity() { return Current().activity.get(); }
 AnalyticsAgent* DeviceBridge::GetAnalytics() { return Current().analytics.get(); }
+
+void DeviceBridge::SetAdNetworks(std::unique_ptr<AdNetworks> networks)
+{
+    Current().adNetworks = Current().activity ? std::move(networks) : nullptr;
+}
+
+AdNetworks* DeviceBridge::GetAdNetworks() { return Current().adNetworks.get(); }
 
 } // namespace bb

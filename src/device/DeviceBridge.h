@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/Activity.h"
+#include "device/AdNetworks.h"
 #include "device/AnalyticsAgent.h"
 
 #include <memory>
@@ -20,6 +21,10 @@ public:
     static Activity* GetActivity();
     // The analytics agent; nullptr without a bridge or when the bridge has none.
     static AnalyticsAgent* GetAnalytics();
+    // The ad networks' SDKs, given after Install (ignored without a bridge) and taken away by
+    // Uninstall; nullptr without a bridge or when the bridge has none.
+    static void SetAdNetworks(std::unique_ptr<AdNetworks> networks);
+    static AdNetworks* GetAdNetworks();
 };
 
 } // namespace bb
