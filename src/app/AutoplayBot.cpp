@@ -5,6 +5,8 @@
 #include "gameplay/UIGame.h"
 #include "screens/UIControl.h"
 #include "data/DataUser.h"
+#include "device/AdNetworks.h"
+#include "device/DeviceBridge.h"
 #include "engine/CircleCollider2D.h"
 #include "engine/EventSystem.h"
 #include "engine/GameObject.h"
@@ -143,9 +145,10 @@ void AutoplayBot::Detach()
     if (Engine::Exists() && &Engine::Current() == mEngine)
         mEngine->RemoveService(mService);
     Log::Info("AutoplayBot: {} guide taps, {} presses, {} coin continues, {} games given up, {} game overs "
-              "without a pop-up, {} grips, {} frames of board moves; {} games, {} shots, {} collected, {} lost",
-              mStats.guideTaps, mStats.presses, mStats.continues, mStats.giveUps, mStats.directMoves, mStats.grips,
-              mStats.boardMoves, GameRunStats::Games(), GameRunStats::Shots(), GameRunStats::Collected(),
+              "without a pop-up, {} ads closed, {} grips, {} frames of board moves; {} games, {} shots, {} collected, "
+              "{} lost",
+              mStats.guideTaps, mStats.presses, mStats.continues, mStats.giveUps, mStats.directMoves, mStats.adsClosed,
+              mStats.grips, mStats.boardMoves, GameRunStats::Games(), GameRunStats::Shots(), GameRunStats::Collected(),
               GameRunStats::Lost());
     mEngine = nullptr;
     mService = 0;
@@ -161,6 +164,12 @@ float AutoplayBot::Gaussian()
 // Runs at the end of frame N; what it queues is read at the start of frame N + 1.
 void AutoplayBot::Think()
 {
+    // A full-screen ad of the phone is in front of the game, which stands still behind it.
+    if (const AdNetworks* ads = DeviceBridge::GetAdNetworks(); ads && ads->IsFullScreenAdShowing()) {
+        Release();
+        WatchAd();
+        return;
+    }
     UIGame* game = UIGame::Current();
     const bool shown = game && game->GetGameObject()->ActiveInHierarchy() && game->IsShow();
     bool popup = false;
@@ -312,6 +321,23 @@ void AutoplayBot::HandleMenus(UIGame* game)
     if (game && ++mStuckFrames == kStuckReportFrames)
         Log::Warn("AutoplayBot: frame {}: a pop-up is open over the game and none of its controls is known",
                   Time::FrameCount());
+}
+
+// Like a player after the coins: a still ad is closed after a look, a video is watched until its
+// close control comes.
+void AutoplayBot::WatchAd()
+{
+    if (mMenuPause > 0) {
+        --mMenuPause;
+        return;
+    }
+    if (++mMenuFrames < mTraits.pressDelayFrames)
+        return;
+    if (PressAction("TestAd.Close")) {
+        mStats.adsClosed += 1;
+        mMenuFrames = 0;
+        mMenuPause = mTraits.pressDelayFrames;
+    }
 }
 
 bool AutoplayBot::PressFirstReachable(const char* const* actions, int count)

@@ -24,6 +24,7 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     app.add_option("--online-params", o.onlineParams, "Online parameters: a JSON file or an HTTP URL");
     app.add_option("--promo-base", o.promoBase, "Base URL of the promotion server");
     app.add_option("--input", o.inputFile, "Scripted input events, one per line, by frame");
+    app.add_option("--test-ads", o.testAds, "Test ad networks' fill rate, latency and video length (JSON file)");
     app.add_flag("--autoplay", o.autoplay, "Let the built-in bot play");
     app.add_option("--skill", o.skill, "Bot skill from 0 to 1")->check(CLI::Range(0.0f, 1.0f));
     std::string packages;

@@ -147,7 +147,8 @@ int Launcher::Run(const LaunchOptions& options)
     GameRunStats::Reset(); // the summary counts this run's games only
     DesktopActivity* activity = nullptr;
     if (options.device == "emulated") {
-        activity = DesktopDevice::Install({kPackageId, kDisplayName, options.installedPackages, options.onlineParams});
+        activity = DesktopDevice::Install(
+            {kPackageId, kDisplayName, options.installedPackages, options.onlineParams, options.testAds, options.seed});
     } else {
         DeviceBridge::Uninstall();
     }

@@ -22,7 +22,8 @@ class Renderer;
 // (60 Hz) whatever the display refresh: real time accumulates and one engine frame runs per
 // 1/60 s, at most kMaxCatchUp in a row after a stall, and only the last of them is drawn and
 // presented. Minimising the window, or losing focus after having had it, pauses the application
-// (Engine::SetApplicationPaused); restoring or regaining focus resumes it. Mouse buttons and
+// (Engine::SetApplicationPaused) and stops the frames; restoring or regaining focus resumes it.
+// A foreground screen's pause (a full-screen ad) keeps the frames going. Mouse buttons and
 // motion reach the engine's input in game-view pixels (origin bottom left); Escape is the back
 // key. Closing the window quits.
 class WindowHost {
