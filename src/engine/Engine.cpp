@@ -90,6 +90,14 @@ void Engine::SetApplicationPaused(bool paused)
     }
 }
 
+void Engine::NotifyApplicationQuit()
+{
+    if (mQuitNotified)
+        return;
+    mQuitNotified = true;
+    mScene->BroadcastApplicationQuit();
+}
+
 void Engine::Frame()
 {
     if (mPaused || mInFrame)

@@ -66,6 +66,9 @@ public:
 
     void Quit() { mQuit = true; }
     bool QuitRequested() const { return mQuit; }
+    // The run is over, however it ended: OnApplicationQuit reaches every active component, once
+    // (later calls do nothing). The launcher calls it after the last frame, before its final save.
+    void NotifyApplicationQuit();
 
 private:
     friend class SceneLoadOperation;
@@ -87,6 +90,7 @@ private:
     double mFixedAccumulator = 0;
     bool mPaused = false;
     bool mQuit = false;
+    bool mQuitNotified = false;
     bool mInFrame = false;
 };
 
