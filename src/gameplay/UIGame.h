@@ -143,6 +143,26 @@ public:
     void HoldRestingDeadBalls();
     void ReleaseDeadBalls();
     static constexpr int kFieldCheckFrames = 30;
+    // Every flight ends. A ball in flight comes down to the board within a few seconds (from the
+    // top of the field it falls in under four); one that has not for kMaxAirFrames frames of
+    // play is held up somewhere (on a ledge, wedged in a corner) and could never be collected or
+    // lost by itself. And the board cannot steer a ball (where it lands on the board does not
+    // change where it goes), so a ball can fall into a loop of the walls and the board that
+    // never passes the collector: one player who keeps catching it keeps it for ever, and the
+    // game never ends (off the board, against the left wall, up under the HUD's block and back
+    // down is one). Of the rallies that ended by themselves in fifteen million frames of the
+    // built-in player the longest had 55 bounces; a flight the board has bounced
+    // kMaxBoardBounces times is such a loop. Either way the ball counts as lost and is taken
+    // away, as a ball that leaves the field is. Paused frames do not count. So no ball stays up
+    // longer than a hundred bounces of at most seven seconds each (a fall from the top of the
+    // field and back), about 42,000 frames.
+    void CheckStalledFlights();
+    static constexpr int kMaxAirFrames = 20 * 60;
+    static constexpr int kMaxBoardBounces = 100;
+    // Called by the board for every flying ball it bounces.
+    void OnBallBounced(Ball* ball);
+    // World x of the middle between the board's two borders (0 without them).
+    float GetFieldMiddleX() const;
     void CollectBall(Ball* ball);
     Routine CollectTheBall(Ref<Ball> ball);
     std::vector<Vector3> GetCollectPath(int from) const;
@@ -170,6 +190,9 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void OnDisable() override;
+    // Closing the game (window, signal, end of the run) keeps the best score and the challenge
+    // progress of the game in play, as giving it up would.
+    void OnApplicationQuit() override;
     void Update() override;
     void LateUpdate() override;
 
@@ -187,8 +210,15 @@ protected:
     // The points from path[from] to path[from + 1] in `steps` equal steps, both ends included.
     static std::vector<Vector3> SegmentPoints(const std::vector<Ref<GameObject>>& path, int from, int steps);
     void SendGameEvent(const std::string& value) const;
+    // Stores the best score (the larger of the stored one and this game's) and the challenge
+    // progress. At game over, giving up and quitting: a game over may still be continued, and
+    // the same game then saves again later.
+    void SaveGameRecords();
     int CurrentTargetIndex() const;
     void PruneBallLists();
+    // Launched or spawned in flight: a new flight to watch.
+    static void BeginFlight(Ball& ball);
+    void EndStalledFlight(Ball* ball, const std::string& why);
 
     std::vector<RoutineHandle> mGameRoutines;
     bool mShootingStarted = false;

@@ -10,6 +10,8 @@
 #include "engine/Log.h"
 #include "engine/Rigidbody2D.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -80,6 +82,52 @@ void UIGame::CheckBallsOutOfField()
         GameObject::Destroy(ball->GetGameObject());
     }
     HoldRestingDeadBalls();
+}
+
+void UIGame::CheckStalledFlights()
+{
+    if (gamePause)
+        return; // frozen balls are not held up
+    std::vector<Ref<Ball>> stalled;
+    for (const Ref<Ball>& ref : mFlyBalls)
+        if (Ball* ball = ref.Get(); ball && ++ball->mAirFrames > kMaxAirFrames)
+            stalled.push_back(ref);
+    for (const Ref<Ball>& ref : stalled)
+        EndStalledFlight(ref.Get(), fmt::format("has not come down to the board for {} s", kMaxAirFrames / 60));
+}
+
+void UIGame::OnBallBounced(Ball* ball)
+{
+    if (!ball || !Contains(mFlyBalls, ball))
+        return;
+    ball->mAirFrames = 0;
+    if (++ball->mBoardBounces >= kMaxBoardBounces)
+        EndStalledFlight(ball, fmt::format("has bounced off the board {} times without reaching the collector",
+                                           ball->mBoardBounces));
+}
+
+void UIGame::BeginFlight(Ball& ball)
+{
+    ball.mAirFrames = 0;
+    ball.mBoardBounces = 0;
+}
+
+void UIGame::EndStalledFlight(Ball* ball, const std::string& why)
+{
+    if (!ball)
+        return;
+    const Vector3 at = ball->GetGameObject()->GetWorldPosition();
+    Log::Warn("UIGame: a ball at ({:.2f}, {:.2f}) {}; it counts as lost", at.x, at.y, why);
+    CheckBallDead(ball);
+    Remove(mDeadBalls, ball);
+    GameObject::Destroy(ball->GetGameObject());
+}
+
+float UIGame::GetFieldMiddleX() const
+{
+    if (!mJumpBoardLeftBorder || !mJumpBoardRightBorder)
+        return 0.0f;
+    return 0.5f * (mJumpBoardLeftBorder->GetWorldPosition().x + mJumpBoardRightBorder->GetWorldPosition().x);
 }
 
 void UIGame::HoldRestingDeadBalls()

@@ -71,13 +71,14 @@ TEST_F(BoardBounce, EachWidthUpdateGoesAThirdOfTheWayAndWithNoBallInPlayTheWidth
 }
 
 struct BounceCase {
-    float vx;       // sideways speed when the ball meets the board
-    float expected; // sideways speed it leaves with
+    float vx;       // sideways speed when the ball meets the board (right of the field's middle)
+    float expected; // sideways speed it leaves with: at least 1.2, at most 3, towards the middle
+                    // when it came straight
 };
 
 class BoardBounceSpeed : public GameFixture, public ::testing::WithParamInterface<BounceCase> {};
 
-TEST_P(BoardBounceSpeed, TheSidewaysSpeedIsMultipliedByTwoAndAHalfUpToThreeAndTheBallGoesBackUp)
+TEST_P(BoardBounceSpeed, TheSidewaysSpeedIsMultipliedByTwoAndAHalfKeptWithinItsLimitsAndTheBallGoesBackUp)
 {
     const BounceCase& c = GetParam();
     ASSERT_NE(Boot(), nullptr);
@@ -105,7 +106,8 @@ TEST_P(BoardBounceSpeed, TheSidewaysSpeedIsMultipliedByTwoAndAHalfUpToThreeAndTh
 
 INSTANTIATE_TEST_SUITE_P(Cases, BoardBounceSpeed,
                          ::testing::Values(BounceCase{0.5f, 1.25f}, BounceCase{2, 3}, BounceCase{-1.5f, -3},
-                                           BounceCase{-0.8f, -2}, BounceCase{0, 0}, BounceCase{1.2f, 3}),
+                                           BounceCase{-0.8f, -2}, BounceCase{0.2f, 1.2f}, BounceCase{0, -1.2f},
+                                           BounceCase{1.2f, 3}),
                          [](const ::testing::TestParamInfo<BounceCase>& i) {
                              return CaseName(i.index, fmt::format("vx {}", i.param.vx));
                          });
