@@ -16,6 +16,7 @@ class BallFilter;
 class BallShooter;
 class BallTool;
 class BallsPool;
+class FlyTip;
 class Text;
 class UIFloatDialog;
 
@@ -128,6 +129,10 @@ public:
     void UpdateMoveTouchScale();
     void SetJumpBoardScale(float scale);
     float GetJumpBoardScale() const;
+    // Where the board's centre may go (world x): between its two borders, and no nearer to a
+    // screen edge than half its width at its present scale, so the board never leaves the screen
+    // (at full width the borders alone let it hang 40 units past the left edge).
+    std::pair<float, float> GetJumpBoardRange() const;
     static constexpr float kBoardWidth = 200.0f;
     static constexpr float kBoardHeight = 77.0f;
     static constexpr float kMinBoardScale = 0.4f;
@@ -163,7 +168,11 @@ public:
     void OnBallBounced(Ball* ball);
     // World x of the middle between the board's two borders (0 without them).
     float GetFieldMiddleX() const;
+    // Scores the ball and shows its points rising from the collector. Balls collected within
+    // kScoreTipMergeSeconds of the last points shown add up in that text ("+ 1", "+ 2" become
+    // "+ 3", shown afresh), so that a volley reads as one sum rather than a pile of texts.
     void CollectBall(Ball* ball);
+    static constexpr double kScoreTipMergeSeconds = 0.5;
     Routine CollectTheBall(Ref<Ball> ball);
     std::vector<Vector3> GetCollectPath(int from) const;
     void RollTheBall(Ball* ball);
@@ -228,6 +237,9 @@ protected:
     int mLostBallsNoted = 0;
     int mLostBallsThisGame = 0;
     int mFramesToFieldCheck = 0;
+    // The points text shown last and what it adds up to.
+    Ref<FlyTip> mScoreTip;
+    int mScoreTipPoints = 0;
     size_t mToolIndex = 0;
 };
 

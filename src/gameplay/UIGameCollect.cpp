@@ -171,8 +171,14 @@ void UIGame::CollectBall(Ball* ball)
     const int points = ball->mRank * (ball->isDouble ? 2 : 1);
     mScore += points;
     GameRunStats::OnCollected();
-    if (FlyTip* tip = FlyTip::Creat())
+    if (FlyTip* last = mScoreTip.Get(); last && last->GetAge() < kScoreTipMergeSeconds) {
+        mScoreTipPoints += points;
+        last->Restart("+ " + std::to_string(mScoreTipPoints), ball->GetTrailColor());
+    } else if (FlyTip* tip = FlyTip::Creat()) {
         tip->Init(mTipParent ? mTipParent.Get() : GetGameObject(), "+ " + std::to_string(points), ball->GetTrailColor());
+        mScoreTip = Ref<FlyTip>(tip);
+        mScoreTipPoints = points;
+    }
     UpdateScore();
 }
 

@@ -25,8 +25,7 @@ protected:
     }
     void PutBoardAt(float x)
     {
-        const float lo = game->mJumpBoardLeftBorder->GetWorldPosition().x;
-        const float hi = game->mJumpBoardRightBorder->GetWorldPosition().x;
+        const auto [lo, hi] = game->GetJumpBoardRange();
         Vector3 p = game->mJumpBoard->GetWorldPosition();
         p.x = std::clamp(x, lo, hi);
         game->mJumpBoard->SetWorldPosition(p);
@@ -51,11 +50,16 @@ TEST_P(StraightDrop, LeavesTheBoardSidewaysTowardsTheMiddleAndItsFlightEnds)
 {
     const DropCase& c = GetParam();
     BootEmpty();
-    PutBoardAt(c.from.x);
     Ball* ball = Spawn({c.from.x, c.from.y, 0}, {0, 0}, 5, c.isDouble);
     ASSERT_NE(ball, nullptr);
     const Ref<Ball> ref(ball);
-    const int toBoard = FramesUntil([&] { return ref && ref->GetBodyVelocity().y > 0; }, 600);
+    // The board waits under the ball (it narrows meanwhile: one ball in play), then stays.
+    const int toBoard = FramesUntil(
+        [&] {
+            PutBoardAt(c.from.x);
+            return ref && ref->GetBodyVelocity().y > 0;
+        },
+        600);
     ASSERT_LT(toBoard, 600) << "the ball did not come down to the board";
     const float vx = ref->GetBodyVelocity().x;
     const float middle = game->GetFieldMiddleX();

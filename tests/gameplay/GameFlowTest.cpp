@@ -6,6 +6,7 @@
 #include "gameplay/GameRunStats.h"
 #include "gameplay/Speaker.h"
 #include "device/AnalyticsAgent.h"
+#include "engine/Graphic.h"
 #include "engine/Image.h"
 #include "engine/AudioSystem.h"
 #include "engine/TestCaseName.h"
@@ -478,6 +479,33 @@ TEST_F(GameFlow, QuittingTheApplicationStoresTheBestScoreAndTheProgressOfTheGame
     EXPECT_EQ(ladder[0]["currentAmount"], 5);
     const nlohmann::json user = nlohmann::json::parse(PreferenceStore::Shared().Get(DataUser::DataUserSaveName));
     EXPECT_EQ(user["bestScore"], 8);
+}
+
+// Everything the game's side panel draws stands inside the screen (720 units wide, centred on
+// the world's origin), with the badge that shows up there only at times.
+TEST_F(GameFlow, TheSidePanelStandsInsideTheScreen)
+{
+    ASSERT_NE(Boot(), nullptr);
+    GameObject* hud = Node("Hud");
+    ASSERT_NE(hud, nullptr);
+    int looked = 0;
+    std::vector<GameObject*> nodes{hud};
+    while (!nodes.empty()) {
+        GameObject* node = nodes.back();
+        nodes.pop_back();
+        for (GameObject* child : node->GetChildren())
+            nodes.push_back(child);
+        const RectData* rect = node->FindRectData();
+        if (!rect || !node->GetComponent<Graphic>() || rect->anchorMin != rect->anchorMax)
+            continue; // nothing drawn, or stretched over its parent (checked with the parent)
+        const RectData& r = *rect;
+        const float centre = node->GetWorldPosition().x * 100.0f;
+        const float half = 0.5f * r.sizeDelta.x * node->GetLossyScale().x * 100.0f;
+        EXPECT_GE(centre - half, -360.0f) << node->GetPath();
+        EXPECT_LE(centre + half, 360.0f) << node->GetPath();
+        ++looked;
+    }
+    EXPECT_GT(looked, 10);
 }
 
 struct GiveUpCase {
