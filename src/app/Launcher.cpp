@@ -193,6 +193,9 @@ int Launcher::Run(const LaunchOptions& options)
                 Log::Info("Launcher: headless run without --frames; it ends when the game quits");
             host->Run(options.frames);
         }
+        // However the run ended (its last frame, the window closed, a signal), the game keeps
+        // what it holds before the summary and the final save.
+        engine.NotifyApplicationQuit();
         if (options.summary && result == 0)
             PrintSummary(engine);
         if (PreferenceStore::Shared().HasPendingChanges())
