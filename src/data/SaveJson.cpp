@@ -15,10 +15,7 @@ const char* TypeName(const nlohmann::json& value) { return value.type_name(); }
 // A stored value as it may appear in a log line: short, whatever was stored.
 std::string Preview(const nlohmann::json& value)
 {
-    std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (text.size() > 60)
-        text = text.substr(0, 57) + "...";
-    return text;
+    return Log::Quote(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 60);
 }
 
 bool Usable(const nlohmann::json& object, const char* name, const nlohmann::json*& member)

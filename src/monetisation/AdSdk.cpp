@@ -172,7 +172,8 @@ std::vector<int> AdSdk::GetNotificationContent() const
                 start = comma + 1;
             }
             if (!valid) {
-                Log::Warn("AdSdk notification timespan '{}' is not a list of hours; keeping the defaults", value);
+                Log::Warn("AdSdk notification timespan '{}' is not a list of hours; keeping the defaults",
+                          Log::Quote(value));
                 return {24, 72, 120};
             }
             hours = std::move(parsed);
