@@ -9,6 +9,7 @@
 #include "device/DesktopActivity.h"
 #include "device/DesktopAnalyticsAgent.h"
 #include "device/DeviceBridge.h"
+#include "engine/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -18,6 +19,7 @@
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/SceneHash.h"
+#include "engine/StopSignal.h"
 #include "engine/Templates.h"
 #include "engine/Time.h"
 #include "engine/WindowHost.h"
@@ -42,6 +44,14 @@ std::vector<Launcher::SummaryWriter>& SummaryWriters()
     return writers;
 }
 
+// The stop signals' handlers for the length of a run.
+struct StopSignalScope {
+    StopSignalScope() { StopSignal::Install(); }
+    ~StopSignalScope() { StopSignal::Uninstall(); }
+    StopSignalScope(const StopSignalScope&) = delete;
+    StopSignalScope& operator=(const StopSignalScope&) = delete;
+};
+
 bool SceneExists(const std::string& name) { return Files::FileExists(Resources::PathOf("Scenes/" + name + ".json")); }
 
 void PrintSummary(Engine& engine)
@@ -50,6 +60,14 @@ void PrintSummary(Engine& engine)
     line["frames"] = Time::FrameCount();
     line["scene"] = engine.GetActiveSceneName();
     line["hash"] = SceneHash::ToHex(SceneHash::Compute(engine.GetScene()));
+    if (const AudioSystem* audio = AudioSystem::Find()) {
+        // Which output the run's sound went to and what it played (the window plays on the device).
+        auto& sound = line["audio"];
+        sound["output"] = audio->OutputName();
+        sound["plays"] = nlohmann::json::object();
+        for (const auto& [clip, count] : audio->PlayCounts())
+            sound["plays"][clip] = count;
+    }
     nlohmann::json extra = nlohmann::json::object();
     GameSummary(extra);
     for (auto& writer : SummaryWriters())
@@ -109,6 +127,8 @@ int Launcher::Run(const LaunchOptions& options)
         DeviceBridge::Uninstall();
     }
 
+    // From here a stop signal ends the run through the same exit as its last frame.
+    const StopSignalScope stopSignals;
     int result = 0;
     {
         Engine engine;
@@ -148,6 +168,8 @@ int Launcher::Run(const LaunchOptions& options)
             if (options.headless && !options.frames)
                 Log::Info("Launcher: headless run without --frames; it ends when the game quits");
             host->Run(options.frames);
+            if (const int signal = StopSignal::Received())
+                Log::Info("Launcher: stopping at frame {} on {}", Time::FrameCount(), StopSignal::Name(signal));
         }
         if (options.summary && result == 0)
             PrintSummary(engine);

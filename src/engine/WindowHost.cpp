@@ -1,10 +1,12 @@
 #include "engine/WindowHost.h"
 
+#include "engine/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Letterbox.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
+#include "engine/StopSignal.h"
 #include "engine/Time.h"
 
 #include <SDL.h>
@@ -113,6 +115,11 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const Options& opti
     host->mRenderer = std::make_unique<Renderer>(engine, sdl, outW, outH, Renderer::Schedule::EveryFrame);
     Log::Info("WindowHost: {} x {} window ({}), {} renderer, output {} x {}, vsync {}", width, height, driver,
               info.name, outW, outH, host->mVsync ? "on" : "off");
+    // A game in a window is heard: its audio system opens the sound device (and falls back to
+    // the null output, with one warning, when there is none).
+    host->mSoundWasAsked = AudioSystem::GetPreferredOutput() == AudioSystem::Output::Device;
+    host->mAskedForSound = true;
+    AudioSystem::SetPreferredOutput(AudioSystem::Output::Device);
     gCurrent = host.get();
     return host;
 }
@@ -121,6 +128,8 @@ WindowHost::~WindowHost()
 {
     if (gCurrent == this)
         gCurrent = nullptr;
+    if (mAskedForSound)
+        AudioSystem::SetPreferredOutput(mSoundWasAsked ? AudioSystem::Output::Device : AudioSystem::Output::Null);
     mRenderer.reset(); // the SDL renderer goes before its window or surface
     if (mWindow)
         SDL_DestroyWindow(mWindow);
@@ -233,7 +242,11 @@ void WindowHost::HandleEvent(const SDL_Event& e)
 
 void WindowHost::Run(std::optional<uint64_t> lastFrame)
 {
-    auto done = [&] { return mEngine.QuitRequested() || (lastFrame && Time::FrameCount() >= *lastFrame); };
+    // A stop signal ends the run between frames, as a close of the window does.
+    auto done = [&] {
+        return mEngine.QuitRequested() || StopSignal::Received() != 0 ||
+               (lastFrame && Time::FrameCount() >= *lastFrame);
+    };
     if (mMode == Mode::Headless) {
         while (!done())
             mEngine.Frame();
