@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace bb {
@@ -43,6 +44,32 @@ std::optional<KeyCode> Key(SDL_Keycode key)
     default: return std::nullopt;
     }
 }
+// The name of the OpenGL rasteriser behind `renderer` when it is one that runs on the CPU
+// (Mesa's llvmpipe and softpipe, other software rasterisers); empty for a graphics card, for
+// renderers that are not OpenGL, and when a renderer was asked for by name (SDL_RENDER_DRIVER).
+std::string CpuGlRasteriser(SDL_Renderer* renderer)
+{
+    if (const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER); asked && *asked)
+        return {};
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0 ||
+        !SDL_GL_GetCurrentContext())
+        return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name)
+        return {};
+    std::string text(reinterpret_cast<const char*>(name));
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software"})
+        if (lower.find(cpu) != std::string::npos)
+            return text;
+    return {};
+}
+
 } // namespace
 
 WindowHost::WindowHost(Engine& engine, Mode mode) : mEngine(engine), mMode(mode) {}
@@ -101,6 +128,14 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const Options& opti
     SDL_Renderer* sdl = SDL_CreateRenderer(host->mWindow, -1, flags);
     if (!sdl) {
         Log::Warn("WindowHost: no accelerated renderer ({}); drawing in software", SDL_GetError());
+        sdl = SDL_CreateRenderer(host->mWindow, -1, SDL_RENDERER_SOFTWARE);
+    } else if (const std::string rasteriser = CpuGlRasteriser(sdl); !rasteriser.empty()) {
+        // OpenGL drawn by the CPU (a virtual machine, a remote desktop, Xvfb) spends about four
+        // times the CPU of SDL's own software renderer on the same frames: an idle home screen
+        // took more than a core. Use SDL's, presenting through the window system's own picture.
+        Log::Info("WindowHost: OpenGL here is drawn by the CPU ({}); drawing with the software renderer", rasteriser);
+        SDL_DestroyRenderer(sdl);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         sdl = SDL_CreateRenderer(host->mWindow, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl) {

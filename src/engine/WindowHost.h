@@ -26,6 +26,10 @@ class Renderer;
 // motion reach the engine's input in game-view pixels (origin bottom left); Escape is the back
 // key. Closing the window quits. While a window is open the audio system opens the sound device
 // (AudioSystem::SetPreferredOutput); headless runs keep the null output.
+//
+// Between frames the loop sleeps until the next one is due. Where OpenGL is drawn by the CPU
+// (llvmpipe and the like: virtual machines, remote desktops, Xvfb) the window uses SDL's software
+// renderer instead, which draws the same frames for about a quarter of the CPU.
 class WindowHost {
 public:
     enum class Mode { Window, Headless };
