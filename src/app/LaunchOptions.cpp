@@ -1,6 +1,7 @@
 #include "app/LaunchOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <charconv>
@@ -43,7 +44,7 @@ CLI::Validator CountCheck()
             return ParseCount(text) ? std::string()
                                     : "expected a whole number from 0 to 18446744073709551615, got '" + text + "'";
         },
-        "COUNT");
+        "");
 }
 
 CLI::Validator SkillCheck()
@@ -52,7 +53,7 @@ CLI::Validator SkillCheck()
         [](std::string& text) {
             return ParseSkill(text) ? std::string() : "expected a number from 0 to 1, got '" + text + "'";
         },
-        "0..1");
+        "");
 }
 
 } // namespace
@@ -61,12 +62,14 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
 {
     LaunchOptions o;
     // Numbers are read as text and converted here, where their whole text is checked.
-    std::string frames, seed = std::to_string(o.seed), skill;
+    std::string frames, seed = std::to_string(o.seed), skill = fmt::format("{}", o.skill);
     CLI::App app{"BounceBack: bounce the balls into the collector."};
     app.option_defaults()->always_capture_default();
     app.add_flag("--headless", o.headless, "Run without a window or audio device, 1/60 s per frame");
-    app.add_option("--frames", frames, "Quit after this many frames")->check(CountCheck());
-    app.add_option("--seed", seed, "Seed of the random numbers (headless runs replay exactly)")->check(CountCheck());
+    app.add_option("--frames", frames, "Quit after this many frames")->check(CountCheck())->type_name("N");
+    app.add_option("--seed", seed, "Seed of the random numbers (headless runs replay exactly)")
+        ->check(CountCheck())
+        ->type_name("N");
     app.add_option("--data-dir", o.dataDir, "Folder for saved records and downloads");
     app.add_option("--scene", o.scene, "Scene to start with (default: the game's first scene)");
     app.add_flag("--summary", o.summary, "Print one JSON line with the run's figures at exit");
@@ -78,7 +81,7 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     app.add_option("--promo-base", o.promoBase, "Base URL of the promotion server");
     app.add_option("--input", o.inputFile, "Scripted input events, one per line, by frame");
     app.add_flag("--autoplay", o.autoplay, "Let the built-in bot play");
-    app.add_option("--skill", skill, "Bot skill from 0 to 1")->check(SkillCheck());
+    app.add_option("--skill", skill, "Bot skill from 0 to 1")->check(SkillCheck())->type_name("0..1");
     std::string packages;
     app.add_option("--installed-packages", packages, "Comma-separated package ids the desktop reports installed");
     app.add_option("--log-level", o.logLevel, "info, warn or error")->check(CLI::IsMember({"info", "warn", "error"}));
@@ -93,8 +96,7 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     if (!frames.empty())
         o.frames = ParseCount(frames);
     o.seed = ParseCount(seed).value_or(0);
-    if (!skill.empty())
-        o.skill = ParseSkill(skill).value_or(o.skill);
+    o.skill = ParseSkill(skill).value_or(o.skill);
     for (const std::string& s : shots) {
         const size_t colon = s.find(':');
         ScreenshotRequest r;

@@ -47,6 +47,7 @@ void StopSignal::Uninstall()
         return;
     for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
         sigaction(kSignals[i], &gPrevious[i], nullptr);
+    SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
     gInstalled = false;
 }
 
