@@ -27,24 +27,40 @@ public:
               const std::vector<std::pair<std::string, std::string>>& env = {})
         : mOutFile(outFile), mErrFile(errFile)
     {
+        // Everything the child needs is made before the fork: between fork and exec it only opens,
+        // duplicates and executes.
         std::vector<std::string> argv{BB_BOUNCEBACK_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> rawArgs;
+        for (std::string& a : argv)
+            rawArgs.push_back(a.data());
+        rawArgs.push_back(nullptr);
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const auto& added : env)
+                replaced = replaced || added.first == name;
+            if (!replaced)
+                environment.push_back(entry);
+        }
+        for (const auto& [name, value] : env)
+            environment.push_back(name + "=" + value);
+        std::vector<char*> rawEnv;
+        for (std::string& e : environment)
+            rawEnv.push_back(e.data());
+        rawEnv.push_back(nullptr);
         mPid = ::fork();
         if (mPid != 0)
             return;
-        for (const auto& [name, value] : env)
-            ::setenv(name.c_str(), value.c_str(), 1);
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0)
             ::_exit(126);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::vector<char*> raw;
-        for (std::string& a : argv)
-            raw.push_back(a.data());
-        raw.push_back(nullptr);
-        ::execv(raw[0], raw.data());
+        ::execve(rawArgs[0], rawArgs.data(), rawEnv.data());
         ::_exit(127);
     }
     ~GameChild()

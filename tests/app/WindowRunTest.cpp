@@ -100,7 +100,8 @@ TEST(WindowRunTest, AGameInAWindowPlaysItsClipsOnTheDeviceAndTheSwitchesSilenceT
     }
     for (Run& run : runs) {
         const Case& c = *run.c;
-        ASSERT_TRUE(run.game->Wait(300)) << c.name << ": still running";
+        ASSERT_TRUE(run.game->Wait(300)) << c.name << ": still running; its log ends "
+                                         << run.game->Err().substr(std::max<size_t>(run.game->Err().size(), 3000) - 3000);
         const std::string log = run.game->Err();
         ASSERT_EQ(run.game->ExitCode(), 0) << c.name << ": " << log;
         ASSERT_NE(log.find("WindowHost: "), std::string::npos) << c.name << ": no window: " << log;
