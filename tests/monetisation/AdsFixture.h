@@ -14,6 +14,7 @@
 #include "engine/EventSystem.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/PreferenceStore.h"
 #include "engine/WindowHost.h"
 #include "support/DevServerProcess.h"
 
@@ -29,11 +30,17 @@ protected:
     static constexpr const char* kQuickAds =
         R"({"load_latency": 0.1, "init_latency": 0, "video_length": 2, "skip_after": 0, "banner_refresh": 0})";
 
-    AdsFixture() { host = WindowHost::Open(engine, {.mode = WindowHost::Mode::Headless}); }
+    // Each test has its own preference store, in its own data folder.
+    AdsFixture()
+    {
+        PreferenceStore::CloseShared();
+        host = WindowHost::Open(engine, {.mode = WindowHost::Mode::Headless});
+    }
     ~AdsFixture() override
     {
         DeviceBridge::Uninstall();
         server.reset();
+        PreferenceStore::CloseShared();
     }
 
     // Serves `params` (the server gate is added unless given) and starts the phone with the
