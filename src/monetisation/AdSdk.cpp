@@ -18,6 +18,7 @@
 #include "data/GameSaveData.h"
 #include "device/DeviceBridge.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 
 #include <fmt/format.h>
 
@@ -30,6 +31,9 @@ namespace bb {
 
 void AdSdk::Awake()
 {
+    // The run's seed, but a stream of its own: when the networks answer must never shift the
+    // game's random numbers (a headless run replays the same game whatever the network did).
+    mRandom.Seed(Random::LastSeed() ^ 0xAD5E1EC7ull);
     const Ref<AdSdk> self(this);
     OnlineParams::SetProvider([self](const std::string& key) {
         const AdSdk* sdk = self.Get();
@@ -481,7 +485,7 @@ AdBase* AdSdk::PickAd(const Weights& weights, int r)
 AdBase* AdSdk::SelectAd(AdKind kind)
 {
     const Weights weights = WeighAds(kind);
-    return PickAd(weights, Utils::GetRandomInt(weights.total));
+    return PickAd(weights, mRandom.Range(weights.total));
 }
 
 void AdSdk::ShowBanner()
@@ -550,7 +554,7 @@ Routine AdSdk::DelayShowInterstitial(size_t index)
     if (delay <= 0)
         co_await WaitFrame{};
     else
-        co_await WaitSeconds(static_cast<float>(Utils::GetRandomInt(delay)));
+        co_await WaitSeconds(static_cast<float>(mRandom.Range(delay)));
     if (index >= adList.size())
         co_return;
     AdBase* ad = adList[index].get();

@@ -10,6 +10,7 @@
 #include "common/Utils.h"
 #include "engine/Clock.h"
 #include "engine/Component.h"
+#include "engine/RandomStream.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 
@@ -198,7 +199,7 @@ private:
     Routine InitAds();
     // The adapter for a provider key, or null for a key that names no network.
     std::unique_ptr<AdBase> CreateAdapter(const std::string& key);
-    // The weighted choice with a uniformly random r.
+    // The weighted choice with a uniformly random r (from the manager's own stream).
     AdBase* SelectAd(AdKind kind);
     // Shows the interstitial of adList[index] after the configured random wait.
     Routine DelayShowInterstitial(size_t index);
@@ -231,6 +232,8 @@ private:
     Ref<UIDialog> uiQuitDialog;
     bool uiMoreDialogShow = false;
     bool mute = false;
+    // Uniform draws of the weighted choice and the interstitial's wait.
+    RandomStream mRandom;
 };
 
 } // namespace bb
