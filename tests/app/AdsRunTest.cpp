@@ -206,6 +206,34 @@ TEST(AdsRunTest, AFirstRunMeetsTheBannerThePacedInterstitialAndTheCappedVideos)
     server.Stop();
 }
 
+TEST(AdsRunTest, TheDemoParametersShowABannerWithinSecondsAndAVideoAtTheFirstFreeCoins)
+{
+    ScratchDir dir;
+    const fs::path sample = fs::path(BB_RESOURCE_DIR).parent_path() / "tools" / "devserver" / "sample";
+    DevServerProcess server(dir / "requests.jsonl",
+                            {"--params", (sample / "params.json").string(), "--root", (sample / "remote_config").string()});
+    ASSERT_TRUE(server.Ok());
+    // As make demo runs it, with its quick test networks. A first short run fetches the
+    // parameters (a headless run outpaces the network); the second starts with them as a phone
+    // does after its first start, and plays in game time what the window plays in real time.
+    const std::string common = "--headless --summary --online-params " + server.Base() + "/params --promo-base " +
+                               server.Base() + " --test-ads " + (sample / "testads.json").string() + " --data-dir " +
+                               dir / "data";
+    ASSERT_EQ(RunGame(common + " --frames 2000").exitCode, 0);
+    ASSERT_TRUE(fs::exists(dir / "data/online_params.json"));
+    fs::remove(dir / "data/analytics.jsonl");
+    ASSERT_TRUE(Files::WriteAtomic(dir / "coins.txt", "600 press UIHome.WatchAds\n"));
+    const RunResult run = RunGame(common + " --frames 700 --input " + dir / "coins.txt" + " --screenshot 560:" +
+                                  (dir / "banner.png") + " --screenshot 660:" + (dir / "video.png"));
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_GT(ShareOf(dir / "banner.png", kBannerBlue, 1170, 1280), 0.3) << "no banner 9 s after the start";
+    EXPECT_GT(ShareOf(dir / "video.png", kVideoBlack, 0, 1280), 0.3) << "no video at the first Free coins";
+    const std::vector<Event> events = GameEvents(dir / "data/analytics.jsonl");
+    EXPECT_EQ(Values(events, "ShowRewardedVideo").size(), 1u);
+    EXPECT_EQ(Values(events, "UmengClickToWatchVideo"), (std::vector<std::string>{"True"}));
+    server.Stop();
+}
+
 TEST(AdsRunTest, WithoutTheDeviceNoAdIsShownAndTheGamePlaysAsBefore)
 {
     ScratchDir dir;
