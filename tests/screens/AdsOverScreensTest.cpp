@@ -200,6 +200,20 @@ TEST_F(AdsOverScreensTest, TheResumeThatEndsAnAdStartsNoOtherButComingBackDoes)
     EXPECT_EQ(Events("ShowInterstitial").size(), 1u);
 }
 
+TEST_F(AdsOverScreensTest, AHomeScreenLeftWhileItIsStillComingInStartsNoMenuVideo)
+{
+    StartWithAds(kVideoAndStill);
+    ASSERT_TRUE(Within(60, [&] { return sdk->IsVideoReady(); }));
+    control->uiHome->Close(false);
+    control->uiHome->Show(true);
+    Frames(2);
+    Home()->ShowGame();
+    Frames(180);
+    EXPECT_TRUE(Events("ShowRewardedVideo").empty());
+    EXPECT_FALSE(AdUp());
+    EXPECT_TRUE(control->uiGame->IsShow());
+}
+
 // The challenge-finished OK and the continue offer ask for an interstitial with the stored play
 // counter: with "times" = 2 a counter of 4 gets one at each, 3 at neither.
 class PacedInterstitialTest : public AdsOverScreens, public ::testing::WithParamInterface<int> {};
