@@ -374,6 +374,23 @@ TEST_F(AdManagerTest, WithACapOfTwoThreeVideosStartAndTheFourthRequestDoesNothin
     EXPECT_EQ(EventValues("ShowRewardedVideo").size(), 3u);
 }
 
+TEST_F(AdManagerTest, TheManagersDrawsLeaveTheGamesRandomNumbersAlone)
+{
+    AdSdk* sdk = StartAds({{"ad_provider", "admob=1;fb=1"},
+                           {"ad_opts", "full_on=1"},
+                           {"full_opts_extra", "delay=4"},
+                           {"full_opts", "admob_f=1;fb_f=1"},
+                           {"admob_ids", "admob_f=a"},
+                           {"fb_ids", "fb_f=f"}});
+    ASSERT_NE(sdk, nullptr);
+    Random::Seed(42);
+    const uint64_t first = Random::NextU64();
+    Random::Seed(42);
+    sdk->ShowInterstitial(); // a weighted choice and a random wait
+    ASSERT_EQ(EventValues("ShowInterstitial").size(), 1u);
+    EXPECT_EQ(Random::NextU64(), first);
+}
+
 TEST_F(AdManagerTest, AVideoWithoutACompletionActionBroadcastsTheRewardMessage)
 {
     AdSdk* sdk = StartAds({{"ad_provider", "vg=1"},
