@@ -16,6 +16,7 @@
 #include "engine/GameObject.h"
 #include "engine/TestScratchDir.h"
 #include "engine/Time.h"
+#include "support/EngineFrames.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,7 +25,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace bb::test {
@@ -72,14 +72,7 @@ protected:
     // until `done`; false when it does not happen within a generous bound.
     bool FramesUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            engine.Frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return true;
+        return test::FramesUntil(engine, done, limit, std::chrono::microseconds(500));
     }
     void Frames(int n)
     {
