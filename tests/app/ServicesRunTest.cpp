@@ -2,26 +2,17 @@
 #include "engine/Files.h"
 #include "engine/TestScratchDir.h"
 #include "support/DevServerProcess.h"
+#include "support/JsonLines.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 
 namespace bb::test {
 namespace {
-
-std::vector<nlohmann::json> JsonLines(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(Files::ReadAll(path).data);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line, nullptr, false));
-    return lines;
-}
 
 int CountLines(const std::string& text, const std::string& fragment)
 {

@@ -8,6 +8,7 @@
 #include "engine/TestCaseName.h"
 #include "engine/TestScratchDir.h"
 #include "support/EngineFrames.h"
+#include "support/JsonLines.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,7 +21,6 @@
 
 #include <chrono>
 #include <functional>
-#include <sstream>
 
 namespace bb {
 namespace {
@@ -28,20 +28,10 @@ namespace {
 using namespace std::chrono_literals;
 using Agent = DesktopOnlineConfigAgent;
 
-// Lines of the agents' journal.
-std::vector<nlohmann::json> JournalLines(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(Files::ReadAll(path).data);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line, nullptr, false));
-    return lines;
-}
-
 std::vector<std::string> Calls(const std::string& path)
 {
     std::vector<std::string> calls;
-    for (const auto& line : JournalLines(path))
+    for (const auto& line : test::JsonLines(path))
         calls.push_back(line.value("call", "?"));
     return calls;
 }

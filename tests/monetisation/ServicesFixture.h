@@ -17,13 +17,13 @@
 #include "engine/TestScratchDir.h"
 #include "engine/Time.h"
 #include "support/EngineFrames.h"
+#include "support/JsonLines.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,11 +87,7 @@ protected:
     // The agents' journal, one object per call.
     std::vector<nlohmann::json> Journal() const
     {
-        std::vector<nlohmann::json> lines;
-        std::istringstream in(Files::ReadAll(dir / "analytics.jsonl").data);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(nlohmann::json::parse(line, nullptr, false));
-        return lines;
+        return JsonLines(dir / "analytics.jsonl");
     }
     // The values of the game agent's onEvent lines for `key`.
     std::vector<std::string> EventValues(const std::string& key) const
