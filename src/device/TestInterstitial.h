@@ -28,14 +28,12 @@ public:
     bool Show(const std::function<void(TestFullScreenAd&)>& notify);
 
     const std::string& UnitId() const { return mUnitId; }
-    std::shared_ptr<TestAdRunner> Runner() const { return mRunner.lock(); }
-    // The owner of this interstitial's timers and notifications: they die with it.
-    const std::shared_ptr<int>& Alive() const { return mAlive; }
 
 private:
     std::weak_ptr<TestAdRunner> mRunner;
     const char* mNetwork;
     std::string mUnitId;
+    // The owner of this interstitial's timers and notifications: they die with it.
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     uint64_t mLoad = 0;
     bool mLoaded = false;
