@@ -2,6 +2,7 @@
 
 #include "device/TestAdBanner.h"
 #include "device/TestAdRunner.h"
+#include "device/TestInterstitial.h"
 #include "engine/Log.h"
 
 namespace bb {
@@ -116,68 +117,31 @@ private:
     bool mShown = false;
 };
 
-class TestInterstitial : public AdmobInterstitial {
+class TestAdmobInterstitial : public AdmobInterstitial {
 public:
-    TestInterstitial(std::weak_ptr<TestAdRunner> runner, std::string unitId)
-        : mRunner(std::move(runner)), mUnitId(std::move(unitId))
+    TestAdmobInterstitial(std::weak_ptr<TestAdRunner> runner, std::string unitId)
+        : mAd(std::move(runner), kNetwork, std::move(unitId))
     {
     }
 
     void LoadAd() override
     {
-        auto runner = mRunner.lock();
-        if (!runner)
-            return;
-        mLoaded = false;
-        const uint64_t load = ++mLoad;
-        const TestAdRunner::LoadResult result = runner->DecideLoad(mUnitId);
-        Log::Info("TestAds {}: interstitial {} loading", kNetwork, mUnitId);
-        runner->After(result.latency, mAlive, [this, load, result] {
-            if (load != mLoad)
-                return;
-            auto r = mRunner.lock();
-            if (!r)
-                return;
-            mLoaded = result.filled;
-            if (result.filled) {
-                Log::Info("TestAds {}: interstitial {} loaded", kNetwork, mUnitId);
-                r->Notify(mAlive, [this] { onAdLoaded.Invoke(); });
-            } else {
-                Log::Info("TestAds {}: interstitial {} failed to load: {}", kNetwork, mUnitId, result.error);
-                r->Notify(mAlive, [this, error = result.error] { onAdFailedToLoad.Invoke(error); });
-            }
-        });
+        mAd.Load([this] { onAdLoaded.Invoke(); },
+                 [this](const std::string& error) { onAdFailedToLoad.Invoke(error); });
     }
 
-    bool IsLoaded() const override { return mLoaded; }
+    bool IsLoaded() const override { return mAd.IsLoaded(); }
 
     void Show() override
     {
-        auto runner = mRunner.lock();
-        if (!runner)
-            return;
-        if (!mLoaded) {
-            Log::Warn("TestAds {}: interstitial {} is not loaded; nothing to show", kNetwork, mUnitId);
-            return;
-        }
-        TestFullScreenAd ad;
-        ad.network = kNetwork;
-        ad.unitId = mUnitId;
-        ad.unit = runner->Settings().ForUnit(mUnitId);
-        ad.format = ad.unit.format.value_or(TestAdFormat::Interstitial);
-        ad.owner = mAlive;
-        ad.onOpening = [this] { onAdOpening.Invoke(); };
-        ad.onEnd = [this](TestAdEnd) { onAdClosed.Invoke(); };
-        if (runner->ShowFullScreen(std::move(ad)))
-            mLoaded = false; // one ad shows once
+        mAd.Show([this](TestFullScreenAd& ad) {
+            ad.onOpening = [this] { onAdOpening.Invoke(); };
+            ad.onEnd = [this](TestAdEnd) { onAdClosed.Invoke(); };
+        });
     }
 
 private:
-    std::weak_ptr<TestAdRunner> mRunner;
-    std::string mUnitId;
-    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
-    uint64_t mLoad = 0;
-    bool mLoaded = false;
+    TestInterstitial mAd;
 };
 
 } // namespace
@@ -190,7 +154,7 @@ std::unique_ptr<AdmobBannerView> DesktopAdmobSdk::CreateBannerView(const std::st
 
 std::unique_ptr<AdmobInterstitial> DesktopAdmobSdk::CreateInterstitial(const std::string& unitId)
 {
-    return std::make_unique<TestInterstitial>(mRunner, unitId);
+    return std::make_unique<TestAdmobInterstitial>(mRunner, unitId);
 }
 
 } // namespace bb

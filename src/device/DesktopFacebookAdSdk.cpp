@@ -1,11 +1,13 @@
 #include "device/DesktopFacebookAdSdk.h"
 
 #include "device/TestAdRunner.h"
+#include "device/TestInterstitial.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Ref.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace bb {
 
@@ -16,7 +18,7 @@ constexpr const char* kNetwork = DesktopFacebookAdSdk::kNetwork;
 class TestInterstitialAd : public FacebookInterstitialAd {
 public:
     TestInterstitialAd(std::weak_ptr<TestAdRunner> runner, std::string placementId)
-        : mRunner(std::move(runner)), mPlacementId(std::move(placementId))
+        : mAd(std::move(runner), kNetwork, std::move(placementId))
     {
     }
 
@@ -28,73 +30,32 @@ public:
 
     void LoadAd() override
     {
-        auto runner = mRunner.lock();
-        if (!runner)
-            return;
-        mLoaded = false;
-        const uint64_t load = ++mLoad;
-        const TestAdRunner::LoadResult result = runner->DecideLoad(mPlacementId);
-        Log::Info("TestAds {}: interstitial {} loading", kNetwork, mPlacementId);
-        runner->After(result.latency, mAlive, [this, load, result] {
-            if (load != mLoad)
-                return;
-            mLoaded = result.filled;
-            if (result.filled) {
-                Log::Info("TestAds {}: interstitial {} loaded", kNetwork, mPlacementId);
-                Send([this] { onDidLoad.Invoke(); });
-            } else {
-                Log::Info("TestAds {}: interstitial {} failed to load: {}", kNetwork, mPlacementId, result.error);
-                Send([this, error = result.error] { onDidFail.Invoke(error); });
-            }
-        });
+        mAd.Load([this] { Deliver([this] { onDidLoad.Invoke(); }); },
+                 [this](const std::string& error) { Deliver([this, error] { onDidFail.Invoke(error); }); });
     }
 
     bool Show() override
     {
-        auto runner = mRunner.lock();
-        if (!runner)
-            return false;
-        if (!mLoaded) {
-            Log::Warn("TestAds {}: interstitial {} is not loaded; nothing to show", kNetwork, mPlacementId);
-            return false;
-        }
-        TestFullScreenAd ad;
-        ad.network = kNetwork;
-        ad.unitId = mPlacementId;
-        ad.unit = runner->Settings().ForUnit(mPlacementId);
-        ad.format = ad.unit.format.value_or(TestAdFormat::Interstitial);
-        ad.owner = mAlive;
-        ad.onClick = [this] { Deliver([this] { onDidClick.Invoke(); }); };
-        if (!runner->ShowFullScreen(std::move(ad)))
-            return false;
-        mLoaded = false; // one ad shows once
-        return true;
+        return mAd.Show([this](TestFullScreenAd& ad) {
+            ad.onClick = [this] { Deliver([this] { onDidClick.Invoke(); }); };
+        });
     }
 
 private:
     // Notifications go through the registered UI object: none once it has been destroyed.
-    void Send(std::function<void()> fn)
-    {
-        if (auto runner = mRunner.lock())
-            runner->Notify(mAlive, [this, fn = std::move(fn)] { Deliver(fn); });
-    }
     void Deliver(const std::function<void()>& fn)
     {
         if (mHasRegistration && !mRegistered) {
             Log::Warn("TestAds {}: interstitial {}: its UI object is gone; a notification is dropped", kNetwork,
-                      mPlacementId);
+                      mAd.UnitId());
             return;
         }
         fn();
     }
 
-    std::weak_ptr<TestAdRunner> mRunner;
-    std::string mPlacementId;
-    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+    TestInterstitial mAd;
     Ref<GameObject> mRegistered;
     bool mHasRegistration = false;
-    uint64_t mLoad = 0;
-    bool mLoaded = false;
 };
 
 } // namespace

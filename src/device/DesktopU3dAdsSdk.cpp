@@ -10,15 +10,8 @@ void DesktopU3dAdsSdk::Initialize(const std::string& appId, bool testMode)
     auto runner = mRunner.lock();
     if (!runner)
         return;
-    if (mInitStarted) {
-        Log::Warn("TestAds {}: already initialised; Initialize ignored", kNetwork);
+    if (!TestAdRunner::MayInitialise(kNetwork, "Initialize", appId, mInitStarted))
         return;
-    }
-    if (appId.empty()) {
-        Log::Error("TestAds {}: Initialize needs an application id; the SDK stays uninitialised", kNetwork);
-        return;
-    }
-    mInitStarted = true;
     mTestMode = testMode;
     Log::Info("TestAds {}: initialising with application {}, test mode {}", kNetwork, appId, testMode ? "on" : "off");
     runner->After(runner->Settings().initLatency, mAlive, [this] {
@@ -87,12 +80,7 @@ void DesktopU3dAdsSdk::Show(const std::string& placement, ResultCallback onResul
         Fail(placement, std::move(onResult), "not ready");
         return;
     }
-    TestFullScreenAd ad;
-    ad.network = kNetwork;
-    ad.unitId = placement;
-    ad.unit = runner->Settings().ForUnit(placement);
-    ad.format = ad.unit.format.value_or(TestAdFormat::Video);
-    ad.owner = mAlive;
+    TestFullScreenAd ad = runner->FullScreenAd(kNetwork, placement, TestAdFormat::Video, mAlive);
     ad.onEnd = [this, placement, onResult](TestAdEnd end) {
         const ShowResult result = end == TestAdEnd::Skipped  ? ShowResult::Skipped
                                   : end == TestAdEnd::Failed ? ShowResult::Failed

@@ -18,15 +18,8 @@ void DesktopVungleSdk::Init(const std::string& appId, const std::vector<std::str
     auto runner = mRunner.lock();
     if (!runner)
         return;
-    if (mInitStarted) {
-        Log::Warn("TestAds {}: already initialised; Init ignored", kNetwork);
+    if (!TestAdRunner::MayInitialise(kNetwork, "Init", appId, mInitStarted))
         return;
-    }
-    if (appId.empty()) {
-        Log::Error("TestAds {}: Init needs an application id; the SDK stays uninitialised", kNetwork);
-        return;
-    }
-    mInitStarted = true;
     for (const std::string& p : placements)
         mPlacements.emplace(p, Placement{});
     Note(fmt::format("initialising with application {} and {} placement(s)", appId, placements.size()));
@@ -97,13 +90,8 @@ void DesktopVungleSdk::PlayAd(const std::string& placement)
         Log::Warn("TestAds {}: PlayAd({}): no ad available; nothing plays", kNetwork, placement);
         return;
     }
-    TestFullScreenAd ad;
-    ad.network = kNetwork;
-    ad.unitId = placement;
-    ad.unit = runner->Settings().ForUnit(placement);
-    ad.format = ad.unit.format.value_or(TestAdFormat::Video);
+    TestFullScreenAd ad = runner->FullScreenAd(kNetwork, placement, TestAdFormat::Video, mAlive);
     ad.soundOff = !mSound;
-    ad.owner = mAlive;
     ad.onEnd = [this, placement](TestAdEnd end) {
         const bool completed = end == TestAdEnd::Finished || end == TestAdEnd::Closed;
         Note(fmt::format("ad of {} finished, completed view: {}", placement, completed));

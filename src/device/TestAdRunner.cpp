@@ -128,6 +128,32 @@ void TestAdRunner::Notify(Owner owner, std::function<void()> fn)
     mQueue.push_back({std::move(owner), std::move(fn)});
 }
 
+bool TestAdRunner::MayInitialise(const char* network, const char* call, const std::string& appId, bool& started)
+{
+    if (started) {
+        Log::Warn("TestAds {}: already initialised; {} ignored", network, call);
+        return false;
+    }
+    if (appId.empty()) {
+        Log::Error("TestAds {}: {} needs an application id; the SDK stays uninitialised", network, call);
+        return false;
+    }
+    started = true;
+    return true;
+}
+
+TestFullScreenAd TestAdRunner::FullScreenAd(const char* network, const std::string& unitId,
+                                            TestAdFormat defaultFormat, Owner owner) const
+{
+    TestFullScreenAd ad;
+    ad.network = network;
+    ad.unitId = unitId;
+    ad.unit = mSettings.ForUnit(unitId);
+    ad.format = ad.unit.format.value_or(defaultFormat);
+    ad.owner = std::move(owner);
+    return ad;
+}
+
 bool TestAdRunner::ShowFullScreen(TestFullScreenAd ad)
 {
     EnsureAttached();

@@ -84,6 +84,15 @@ public:
     // Queues a notification to the game (see the class comment).
     void Notify(Owner owner, std::function<void()> fn);
 
+    // The first check of an emulated SDK's initialisation, `call` being the SDK's name for it:
+    // it runs once, and only with an application id; a refused call is logged and leaves
+    // `started` as it was. True (with `started` set) when the initialisation may go ahead.
+    static bool MayInitialise(const char* network, const char* call, const std::string& appId, bool& started);
+
+    // A full-screen ad of `unitId` as its unit's settings describe it, in `defaultFormat` unless
+    // the unit names one; its notifications belong to `owner`.
+    TestFullScreenAd FullScreenAd(const char* network, const std::string& unitId, TestAdFormat defaultFormat,
+                                  Owner owner) const;
     // Asks for a full-screen ad; false (logged) while another is up or on its way.
     bool ShowFullScreen(TestFullScreenAd ad);
     // From the moment a full-screen ad is asked for until the resume that its going sends has

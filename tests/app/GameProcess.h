@@ -18,12 +18,9 @@ struct RunResult {
     std::string out;
 };
 
-// Runs the built game with `args` and captures its standard output; the log (stderr) is dropped.
-// `wrapper` goes before the game on the command line (an environment, a virtual display).
-inline RunResult RunGame(const std::string& args, const std::string& wrapper = "")
+// Runs `command` through the shell and captures its standard output.
+inline RunResult RunCommand(const std::string& command)
 {
-    const std::string command =
-        (wrapper.empty() ? "" : wrapper + " ") + std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>/dev/null";
     RunResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -34,6 +31,21 @@ inline RunResult RunGame(const std::string& args, const std::string& wrapper = "
     const int status = pclose(pipe);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// Runs the built game with `args` and captures its standard output; its log (stderr) goes to
+// `logFile`.
+inline RunResult RunGameLogged(const std::string& args, const std::string& logFile)
+{
+    return RunCommand(std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>" + logFile);
+}
+
+// Runs the built game with `args` and captures its standard output; the log (stderr) is dropped.
+// `wrapper` goes before the game on the command line (an environment, a virtual display).
+inline RunResult RunGame(const std::string& args, const std::string& wrapper = "")
+{
+    return RunCommand((wrapper.empty() ? "" : wrapper + " ") + std::string(BB_BOUNCEBACK_EXE) + " " + args +
+                      " 2>/dev/null");
 }
 
 // The last line of a run's output (the summary) as JSON; discarded JSON when it does not parse,
@@ -60,15 +72,7 @@ inline RunResult RunGameKeepingLog(const std::string& args, std::string& log)
     if (fd < 0)
         return {};
     ::close(fd);
-    const std::string command = std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>" + logPath;
-    RunResult r;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf{};
-        while (size_t n = fread(buf.data(), 1, buf.size(), pipe))
-            r.out.append(buf.data(), n);
-        const int status = pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    RunResult r = RunGameLogged(args, logPath);
     log.clear();
     if (FILE* in = std::fopen(logPath, "rb")) {
         std::array<char, 4096> buf{};

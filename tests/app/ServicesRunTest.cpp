@@ -2,44 +2,17 @@
 #include "engine/Files.h"
 #include "engine/TestScratchDir.h"
 #include "support/DevServerProcess.h"
+#include "support/JsonLines.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 
 namespace bb::test {
 namespace {
-
-// The game's run with its log kept in `logFile`.
-RunResult RunGameLogged(const std::string& args, const std::string& logFile)
-{
-    const std::string command = std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>" + logFile;
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe))
-        r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::vector<nlohmann::json> JsonLines(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(Files::ReadAll(path).data);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line, nullptr, false));
-    return lines;
-}
 
 int CountLines(const std::string& text, const std::string& fragment)
 {

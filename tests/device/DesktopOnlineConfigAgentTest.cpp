@@ -7,6 +7,8 @@
 #include "engine/Log.h"
 #include "engine/TestCaseName.h"
 #include "engine/TestScratchDir.h"
+#include "support/EngineFrames.h"
+#include "support/JsonLines.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,8 +21,6 @@
 
 #include <chrono>
 #include <functional>
-#include <sstream>
-#include <thread>
 
 namespace bb {
 namespace {
@@ -28,20 +28,10 @@ namespace {
 using namespace std::chrono_literals;
 using Agent = DesktopOnlineConfigAgent;
 
-// Lines of the agents' journal.
-std::vector<nlohmann::json> JournalLines(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(Files::ReadAll(path).data);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line, nullptr, false));
-    return lines;
-}
-
 std::vector<std::string> Calls(const std::string& path)
 {
     std::vector<std::string> calls;
-    for (const auto& line : JournalLines(path))
+    for (const auto& line : test::JsonLines(path))
         calls.push_back(line.value("call", "?"));
     return calls;
 }
@@ -62,14 +52,7 @@ protected:
     // it never happens within a generous bound.
     bool FramesUntil(const std::function<bool()>& done, std::chrono::seconds limit = 20s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            engine.Frame();
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return test::FramesUntil(engine, done, limit);
     }
     bool Fetch(Agent& agent)
     {
@@ -243,10 +226,7 @@ TEST_F(OnlineConfigAgentTest, AnAddressIsFetchedThroughTheFrameLoop)
     server.Hold();
     auto agent = MakeAgent(server.Url());
     agent->UpdateOnlineConfig(activity);
-    for (int i = 0; i < 30; ++i) {
-        engine.Frame();
-        std::this_thread::sleep_for(1ms);
-    }
+    test::StepFrames(engine, 30, 1ms);
     EXPECT_TRUE(agent->IsFetching()) << "the server holds its answer; the frames go on";
     EXPECT_EQ(agent->GetConfigParams(activity, "ad_provider"), "");
     agent->UpdateOnlineConfig(activity); // a second update while one is under way starts nothing

@@ -16,15 +16,15 @@
 #include "engine/GameObject.h"
 #include "engine/TestScratchDir.h"
 #include "engine/Time.h"
+#include "support/EngineFrames.h"
+#include "support/JsonLines.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace bb::test {
@@ -72,14 +72,7 @@ protected:
     // until `done`; false when it does not happen within a generous bound.
     bool FramesUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            engine.Frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return true;
+        return test::FramesUntil(engine, done, limit, std::chrono::microseconds(500));
     }
     void Frames(int n)
     {
@@ -94,11 +87,7 @@ protected:
     // The agents' journal, one object per call.
     std::vector<nlohmann::json> Journal() const
     {
-        std::vector<nlohmann::json> lines;
-        std::istringstream in(Files::ReadAll(dir / "analytics.jsonl").data);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(nlohmann::json::parse(line, nullptr, false));
-        return lines;
+        return JsonLines(dir / "analytics.jsonl");
     }
     // The values of the game agent's onEvent lines for `key`.
     std::vector<std::string> EventValues(const std::string& key) const

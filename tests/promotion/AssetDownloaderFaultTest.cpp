@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/TestScratchDir.h"
 #include "support/DevServerProcess.h"
+#include "support/EngineFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
@@ -60,17 +62,9 @@ protected:
         Files::SetDataDir(mOldDataDir);
     }
 
-    template<typename Pred>
-    bool RunUntil(Pred done, std::chrono::seconds limit = 20s)
+    bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = 20s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            engine.Frame();
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return FramesUntil(engine, done, limit);
     }
     bool RunUntilIdle(AssetDownloader* downloader)
     {
@@ -205,11 +199,7 @@ TEST_F(AssetDownloaderFaultTest, AKilledWriteNeverLeavesAFileUnderTheCacheName)
             AssetDownloader* downloader = AssetDownloader::Instance();
             bool done = false;
             downloader->DownloadFile(url, 0, 0, [&](const std::string&) { done = true; }, AssetDownloader::kMaxFileBytes);
-            const auto deadline = std::chrono::steady_clock::now() + 30s;
-            while (!done && downloader->QueuedCount() > 0 && std::chrono::steady_clock::now() < deadline) {
-                engine.Frame();
-                std::this_thread::sleep_for(1ms);
-            }
+            FramesUntil(engine, [&] { return done || downloader->QueuedCount() == 0; }, 30s);
             ::_exit(done ? 0 : 3);
         }
 

@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/TestScratchDir.h"
 #include "engine/Time.h"
+#include "support/EngineFrames.h"
 
 #include <httplib.h>
 
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -130,31 +132,14 @@ protected:
     }
 
     // Runs frames until `done` holds or ten seconds of real time have passed.
-    template<typename Pred>
-    bool RunUntil(Pred done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            engine.Frame();
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    bool RunUntil(const std::function<bool()>& done) { return FramesUntil(engine, done, 10s); }
     bool RunUntilIdle()
     {
         AssetDownloader* downloader = AssetDownloader::Instance();
         return RunUntil([&] { return downloader->QueuedCount() == 0 && !downloader->IsRunning(); });
     }
     // A few more frames with real time in between, for anything that should not happen.
-    void Settle()
-    {
-        for (int i = 0; i < 30; ++i) {
-            engine.Frame();
-            std::this_thread::sleep_for(2ms);
-        }
-    }
+    void Settle() { StepFrames(engine, 30, 2ms); }
 
     Engine engine;
     ScratchDir dir;
