@@ -66,6 +66,8 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     CLI::App app{"BounceBack: bounce the balls into the collector."};
     app.option_defaults()->always_capture_default();
     app.add_flag("--headless", o.headless, "Run without a window or audio device, 1/60 s per frame");
+    app.add_flag("--real-time", o.realTime,
+                 "Headless: keep to the frame rate as a window does, so network answers arrive when a player would see them");
     app.add_option("--frames", frames, "Quit after this many frames")->check(CountCheck())->type_name("N");
     app.add_option("--seed", seed, "Seed of the random numbers (headless runs replay exactly)")
         ->check(CountCheck())

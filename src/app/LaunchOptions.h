@@ -15,6 +15,7 @@ struct ScreenshotRequest {
 // Everything the command line can say. Defaults give a windowed game with the first scene.
 struct LaunchOptions {
     bool headless = false;
+    bool realTime = false;          // headless frames keep to the frame rate
     std::optional<uint64_t> frames; // stop after this many frames
     uint64_t seed = 0;
     std::string dataDir;            // empty: the default data folder

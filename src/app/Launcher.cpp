@@ -179,6 +179,7 @@ int Launcher::Run(const LaunchOptions& options)
         RegisterGameComponents();
         WindowHost::Options hostOptions;
         hostOptions.mode = options.headless ? WindowHost::Mode::Headless : WindowHost::Mode::Window;
+        hostOptions.realTime = options.realTime;
         auto host = WindowHost::Open(engine, hostOptions);
         if (!host)
             return 1; // the host said why (no display: use --headless)

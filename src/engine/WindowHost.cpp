@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace bb {
 
@@ -79,6 +81,7 @@ WindowHost* WindowHost::Current() { return gCurrent; }
 std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const Options& options)
 {
     std::unique_ptr<WindowHost> host(new WindowHost(engine, options.mode));
+    host->mRealTime = options.realTime;
     if (options.mode == Mode::Headless) {
         host->mSurface = SDL_CreateRGBSurfaceWithFormat(0, Screen::kWidth, Screen::kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Renderer* sdl = host->mSurface ? SDL_CreateSoftwareRenderer(host->mSurface) : nullptr;
@@ -283,8 +286,16 @@ void WindowHost::Run(std::optional<uint64_t> lastFrame)
                (lastFrame && Time::FrameCount() >= *lastFrame);
     };
     if (mMode == Mode::Headless) {
-        while (!done())
+        const auto start = std::chrono::steady_clock::now();
+        const uint64_t first = Time::FrameCount();
+        while (!done()) {
+            if (mRealTime) {
+                const double step = 1.0 / std::max(Time::TargetFrameRate(), 1);
+                const auto due = start + std::chrono::duration<double>(step * static_cast<double>(Time::FrameCount() - first));
+                std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
+            }
             mEngine.Frame();
+        }
         return;
     }
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());

@@ -41,6 +41,10 @@ public:
         std::string title = "BounceBack";
         // Headless runs draw only the frames that are captured unless this is set.
         bool drawEveryFrame = false;
+        // Headless runs play their frames as fast as they can unless this is set; then they keep
+        // to the frame rate as a window does, so answers from the network come at the frame a
+        // player would see them (game time stays exactly 1/60 s a frame either way).
+        bool realTime = false;
     };
 
     // Opens the window or the off-screen target and installs the renderer on `engine`. Null
@@ -77,6 +81,7 @@ private:
 
     Engine& mEngine;
     Mode mMode;
+    bool mRealTime = false;
     SDL_Window* mWindow = nullptr;
     SDL_Surface* mSurface = nullptr;
     std::unique_ptr<Renderer> mRenderer;

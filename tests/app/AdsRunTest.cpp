@@ -223,7 +223,9 @@ TEST(AdsRunTest, TheDemoParametersShowABannerWithinSecondsAndAVideoAtTheFirstFre
     ASSERT_TRUE(fs::exists(dir / "data/online_params.json"));
     fs::remove(dir / "data/analytics.jsonl");
     ASSERT_TRUE(Files::WriteAtomic(dir / "coins.txt", "600 press UIHome.WatchAds\n"));
-    const RunResult run = RunGame(common + " --frames 700 --input " + dir / "coins.txt" + " --screenshot 560:" +
+    // Real time: the check answer from the server has to come before the banner's frame, as it
+    // does on a phone; a headless run at full speed would be hundreds of frames ahead of it.
+    const RunResult run = RunGame(common + " --real-time --frames 700 --input " + dir / "coins.txt" + " --screenshot 560:" +
                                   (dir / "banner.png") + " --screenshot 660:" + (dir / "video.png"));
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_GT(ShareOf(dir / "banner.png", kBannerBlue, 1170, 1280), 0.3) << "no banner 9 s after the start";
