@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 ARGS       ?=
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all deps configure build run test test-asan bench clean
+.PHONY: all deps configure build run demo test test-asan bench clean
 
 all: build
 
@@ -26,6 +26,10 @@ build: configure
 
 run: build
 	./$(BUILD)/bounceback $(ARGS)
+
+# The game against the local dev server (tools/devserver) with the sample online parameters.
+demo: build
+	@bash tools/devserver/demo $(BUILD) $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -7,7 +7,7 @@
 #include "gameplay/GameRunStats.h"
 #include "gameplay/GameSummary.h"
 #include "device/DesktopActivity.h"
-#include "device/DesktopAnalyticsAgent.h"
+#include "device/DesktopDevice.h"
 #include "device/DeviceBridge.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -102,9 +102,7 @@ int Launcher::Run(const LaunchOptions& options)
     GameRunStats::Reset(); // the summary counts this run's games only
     DesktopActivity* activity = nullptr;
     if (options.device == "emulated") {
-        auto desktop = std::make_unique<DesktopActivity>(kPackageId, kDisplayName, options.installedPackages);
-        activity = desktop.get();
-        DeviceBridge::Install(std::move(desktop), std::make_unique<DesktopAnalyticsAgent>());
+        activity = DesktopDevice::Install({kPackageId, kDisplayName, options.installedPackages, options.onlineParams});
     } else {
         DeviceBridge::Uninstall();
     }

@@ -225,8 +225,9 @@ std::optional<std::vector<std::string>> Utils::SplitStr(std::string_view str)
 
 void Utils::UmengOnEvnet(const std::string& eventKey, const std::string& eventValue)
 {
-    if (AnalyticsAgent* analytics = DeviceBridge::GetAnalytics())
-        analytics->OnEvent(eventKey, eventValue);
+    // The phone's second analytics agent, not the game agent the ad manager reports to.
+    if (EventAgent* agent = DeviceBridge::GetEventAgent())
+        agent->OnEvent(eventKey, eventValue);
 }
 
 void Utils::ResetForTests() { InstalledPackages().clear(); }

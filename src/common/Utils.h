@@ -58,8 +58,8 @@ public:
     static std::string FormatTime(int time);
     // The text split at ","; none for the empty text.
     static std::optional<std::vector<std::string>> SplitStr(std::string_view str);
-    // Sends an analytics event straight to the device's analytics agent (the game sends its
-    // events through the ad manager instead). Off the phone it does nothing.
+    // Sends an analytics event straight to the device's second analytics agent (the game sends
+    // its events through the ad manager instead). Off the phone it does nothing.
     static void UmengOnEvnet(const std::string& eventKey, const std::string& eventValue);
 
     static const DateTime startTime;

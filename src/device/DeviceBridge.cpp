@@ -4,33 +4,53 @@ namespace bb {
 
 namespace {
 
-struct Bridge {
-    std::unique_ptr<Activity> activity;
-    std::unique_ptr<AnalyticsAgent> analytics;
-};
-
-Bridge& Current()
+DeviceServices& Current()
 {
-    static Bridge bridge;
-    return bridge;
+    static DeviceServices services;
+    return services;
 }
 
 } // namespace
 
+void DeviceBridge::Install(DeviceServices services)
+{
+    Uninstall();
+    if (!services.activity)
+        return;
+    Current() = std::move(services);
+}
+
 void DeviceBridge::Install(std::unique_ptr<Activity> activity, std::unique_ptr<AnalyticsAgent> analytics)
 {
-    Current().activity = std::move(activity);
-    Current().analytics = Current().activity ? std::move(analytics) : nullptr;
+    DeviceServices services;
+    services.activity = std::move(activity);
+    services.analytics = std::move(analytics);
+    Install(std::move(services));
 }
 
 void DeviceBridge::Uninstall()
 {
-    Current().analytics.reset();
-    Current().activity.reset();
+    DeviceServices& s = Current();
+    s.reminders.reset();
+    s.onlineConfig.reset();
+    s.events.reset();
+    s.analytics.reset();
+    s.activity.reset();
 }
 
 bool DeviceBridge::IsInstalled() { return Current().activity != nullptr; }
 Activity* DeviceBridge::GetActivity() { return Current().activity.get(); }
 AnalyticsAgent* DeviceBridge::GetAnalytics() { return Current().analytics.get(); }
+EventAgent* DeviceBridge::GetEventAgent() { return Current().events.get(); }
+OnlineConfigAgent* DeviceBridge::GetOnlineConfig() { return Current().onlineConfig.get(); }
+ReminderPlugin* DeviceBridge::GetReminders() { return Current().reminders.get(); }
+
+OnlineConfigAgent* OnlineConfigAgent::GetInstance()
+{
+    OnlineConfigAgent* agent = DeviceBridge::GetOnlineConfig();
+    if (agent)
+        agent->OnInstanceTaken();
+    return agent;
+}
 
 } // namespace bb

@@ -1,24 +1,34 @@
 #pragma once
 
+#include "monetisation/AdConfig.h"
+
 #include "common/Callback.h"
 #include "common/Singleton.h"
 #include "common/Utils.h"
 #include "engine/Clock.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
+#include "engine/Routine.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace bb {
 
+class Activity;
+class AnalyticsAgent;
+class OnlineConfigAgent;
+
 // The ad manager: the single instance (taken from the scene or made on first use, kept for the
-// run). This part holds what every platform needs: start-up, pause and resume, the analytics
-// pass-through and the readers of the online configuration. Without an online configuration
-// (always on the desktop platform, and on the phone until the parameters have arrived) every
-// reader gives its default: 10 coins for a video, 5 for a download, no providers, the server
-// gate on. It is also the OnlineParams provider while it exists.
+// run). On the phone (a device bridge is installed) Init starts the analytics agent and the
+// online-configuration agent, creates the empty ad configuration and starts the configuration
+// load routine: it polls once a second until "ad_provider" has arrived, then schedules the
+// reminders, runs the server gate (the check request; only an answer of 0 starts the ad network
+// creation) and reads "app_opts". Without a configuration (always on the desktop platform)
+// every reader gives its default: 10 coins for a video, 5 for a download, no providers, the
+// server gate on. It is also the OnlineParams provider while it exists.
 class AdSdk : public Component, public Singleton<AdSdk> {
     BB_COMPONENT(AdSdk)
 public:
@@ -26,6 +36,12 @@ public:
     static constexpr const char* MESSAGE_REWARDED_DOWNLOAD_COMPLETE = "MESSAGE_REWARDED_DOWNLOAD_COMPLETE";
     // Shared when the online parameter "fb_share" gives no "url".
     static constexpr const char* kDefaultShareUrl = "https://play.google.com/store/apps/details?id=com.bounceback.game";
+
+    // Longest reminder delay the "notification" hours may ask for, and most reminders.
+    static constexpr int kMaxReminderHours = 24 * 365;
+    static constexpr size_t kMaxReminders = 16;
+    // The check server answers a number; a longer answer is a failed attempt.
+    static constexpr size_t kMaxCheckAnswerBytes = 4096;
 
     // go: the UI root under which the ad dialogs are created. Runs once; later calls only log.
     void Init(GameObject* go);
@@ -49,6 +65,10 @@ public:
     bool GetAdAfterRated() const { return adAfterRate == 1; }
     bool IsFilterIp() const;
     std::string GetCheckUrl() const;
+    // Reminder delays in hours: 24, 72, 120 unless "notification" allows its own list (an "exe=1"
+    // entry before the "timespan" entry). A list with a piece that is no decimal integer, an empty
+    // piece, a negative delay or one over kMaxReminderHours, or more than kMaxReminders pieces
+    // keeps the default list (logged).
     std::vector<int> GetNotificationContent() const;
     std::string GetFbShareUrl() const;
 
@@ -60,6 +80,11 @@ public:
     void UmengFailLevel(const std::string& umengid);
 
     const DateTime& GetPauseDT() const { return pauseDT; }
+    // The parsed configuration; nullptr without one (off the phone, or before Init).
+    const AdConfig* GetAdConfig() const { return adConfg.get(); }
+    // The server gate has sent its check request in this run / InitAds has been started.
+    bool IsCheckRequested() const { return mCheckRequested; }
+    bool IsInitAdsStarted() const { return mInitAdsStarted; }
 
     // Ads. The ad networks run on the phone once the online configuration has arrived; without a
     // configuration (always on the desktop platform) no interstitial or video is shown, no
@@ -95,14 +120,24 @@ public:
     void OnDestroy() override;
 
 private:
-    // True once the online configuration exists (the phone's configuration agent has been started).
-    bool HasConfiguration() const { return mHasConfiguration; }
-    // First value of `key` in the parameter `param`, or "" (with found = false).
-    std::string FirstValue(const std::string& param, const std::string& key, bool& found) const;
-
-    // Entry `key` of "full_opts_extra": 0 when absent, `fallback` when given but unreadable.
-    int ExtraOption(const char* key, int fallback) const;
+    // True once the online configuration exists (Init on the phone).
+    bool HasConfiguration() const { return adConfg != nullptr; }
+    // First value of `key` in the parameter list, or "" (with found = false).
+    static std::string FirstValue(const Utils::ParamList& params, const std::string& key, bool& found);
     bool IsRatedForAds() const;
+
+    // The phone's services taken in Init. The bridge keeps them; these ask it each time, so a
+    // bridge that is replaced or removed (tests) is never reached through a stale pointer.
+    Activity* GetActivity() const;
+    AnalyticsAgent* GetUmeng() const;
+    OnlineConfigAgent* GetOnlineConf() const;
+
+    // The configuration load routine and its server gate.
+    Routine DelayInitAdConf();
+    void RequestCheck();
+    void OnCheckAnswer(const std::string& answer);
+    // Creates the ad networks one by one, 0.1 s apart.
+    Routine InitAds();
 
     Ref<GameObject> canvasGo;
     // Rewarded videos started in this run.
@@ -113,7 +148,12 @@ private:
     int switchMenu = 1;
     int adAfterRate = 0;
     DateTime pauseDT{1, 1, 1, 0, 0, 0};
-    bool mHasConfiguration = false;
+    bool mActivityTaken = false;
+    bool mUmengTaken = false;
+    bool mOnlineConfTaken = false;
+    std::unique_ptr<AdConfig> adConfg;
+    bool mCheckRequested = false;
+    bool mInitAdsStarted = false;
 };
 
 } // namespace bb

@@ -263,16 +263,27 @@ struct RecordingAgent : AnalyticsAgent {
     void OnEvent(const std::string& key, const std::string& value) override { events->emplace_back(key, value); }
 };
 
-TEST(Utils, UmengOnEvnetGoesToTheDeviceAnalyticsAgentOnly)
+struct RecordingEventAgent : EventAgent {
+    std::vector<std::pair<std::string, std::string>>* events;
+    explicit RecordingEventAgent(std::vector<std::pair<std::string, std::string>>* e) : events(e) {}
+    void OnEvent(const std::string& key, const std::string& value) override { events->emplace_back(key, value); }
+};
+
+TEST(Utils, UmengOnEvnetGoesToTheDevicesSecondAgentOnly)
 {
+    std::vector<std::pair<std::string, std::string>> gameEvents;
     std::vector<std::pair<std::string, std::string>> events;
     DeviceBridge::Uninstall();
     Utils::UmengOnEvnet("ignored", "off the phone");
-    DeviceBridge::Install(std::make_unique<DesktopActivity>("id", "name", std::vector<std::string>{}),
-                          std::make_unique<RecordingAgent>(&events));
+    DeviceServices services;
+    services.activity = std::make_unique<DesktopActivity>("id", "name", std::vector<std::string>{});
+    services.analytics = std::make_unique<RecordingAgent>(&gameEvents);
+    services.events = std::make_unique<RecordingEventAgent>(&events);
+    DeviceBridge::Install(std::move(services));
     Utils::UmengOnEvnet("UmengClickToWatchVideo", "False");
     DeviceBridge::Uninstall();
     EXPECT_EQ(events, (std::vector<std::pair<std::string, std::string>>{{"UmengClickToWatchVideo", "False"}}));
+    EXPECT_TRUE(gameEvents.empty()) << "the game agent is the ad manager's";
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bb {
+
+class DesktopActivity;
+
+// The emulated phone of the desktop build, assembled and installed on the device bridge in one
+// place: the activity, the two analytics agents and the online-configuration agent sharing one
+// journal (analytics.jsonl), the online parameters from `onlineParams` with the last good set
+// kept in the data directory, and the reminder plug-in (reminders.json). The data directory must
+// be set first. Returns the installed activity (owned by the bridge).
+class DesktopDevice {
+public:
+    struct Options {
+        std::string packageId;
+        std::string displayName;
+        std::vector<std::string> installedPackages;
+        std::string onlineParams; // --online-params: "", a file or an http(s) address
+    };
+
+    static DesktopActivity* Install(const Options& options);
+};
+
+} // namespace bb

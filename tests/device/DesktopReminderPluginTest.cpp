@@ -1,0 +1,100 @@
+#include "device/DesktopReminderPlugin.h"
+
+#include "engine/Clock.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "engine/TestScratchDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace bb {
+namespace {
+
+nlohmann::json Entries(const std::string& path)
+{
+    const nlohmann::json doc = nlohmann::json::parse(Files::ReadAll(path).data, nullptr, false);
+    return doc.is_object() ? doc.value("reminders", nlohmann::json::array()) : nlohmann::json();
+}
+
+class ReminderPluginTest : public ::testing::Test {
+protected:
+    ReminderPluginTest() { Clock::SetFixedNow(1700000000); } // 2023-11-14T22:13:20Z
+    ~ReminderPluginTest() override { Clock::SetFixedNow(std::nullopt); }
+    test::ScratchDir dir;
+    std::string path = dir / "reminders.json";
+};
+
+TEST_F(ReminderPluginTest, OneEntryPerIndexWithItsDueTimeInUtc)
+{
+    DesktopReminderPlugin plugin(path);
+    plugin.StartAlarm(0, "tick", "BounceBack", "come back", 86400);
+    plugin.StartAlarm(1, "tick 1", "BounceBack", "later", 3600);
+    plugin.StartAlarm(0, "tick again", "BounceBack", "replaced", 60);
+
+    const nlohmann::json entries = Entries(path);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["index"], 0);
+    EXPECT_EQ(entries[0]["ticker"], "tick again");
+    EXPECT_EQ(entries[0]["title"], "BounceBack");
+    EXPECT_EQ(entries[0]["content"], "replaced");
+    EXPECT_EQ(entries[0]["seconds"], 60);
+    EXPECT_EQ(entries[0]["scheduled"], "2023-11-14T22:13:20Z");
+    EXPECT_EQ(entries[0]["due"], "2023-11-14T22:14:20Z");
+    EXPECT_EQ(entries[0]["dueUnix"], 1700000060);
+    EXPECT_EQ(entries[1]["index"], 1);
+    EXPECT_EQ(entries[1]["due"], "2023-11-14T23:13:20Z");
+
+    plugin.CleanAlarm(0);
+    plugin.CleanAlarm(7); // nothing scheduled under 7: nothing changes
+    ASSERT_EQ(Entries(path).size(), 1u);
+    EXPECT_EQ(Entries(path)[0]["index"], 1);
+
+    // Written whole under its own name: no temporary file is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename(), "reminders.json");
+}
+
+TEST_F(ReminderPluginTest, TheNextRunKeepsTheEarlierRemindersUntilTheyAreReplaced)
+{
+    {
+        DesktopReminderPlugin first(path);
+        first.StartAlarm(0, "a", "T", "a", 10);
+        first.StartAlarm(2, "c", "T", "c", 30);
+    }
+    Clock::SetFixedNow(1700000100);
+    DesktopReminderPlugin next(path);
+    ASSERT_EQ(next.Reminders().size(), 2u);
+    next.StartAlarm(0, "a2", "T", "a2", 10);
+    const nlohmann::json entries = Entries(path);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["dueUnix"], 1700000110);
+    EXPECT_EQ(entries[1]["dueUnix"], 1700000030);
+}
+
+TEST_F(ReminderPluginTest, AnUnreadableFileIsSetAsideAndAFreshListStarted)
+{
+    ASSERT_TRUE(Files::WriteAtomic(path, "{\"reminders\": 5"));
+    LogCapture log;
+    DesktopReminderPlugin plugin(path);
+    EXPECT_TRUE(plugin.Reminders().empty());
+    EXPECT_TRUE(log.Contains("unreadable"));
+    EXPECT_EQ(Files::ReadAll(path + ".bad").data, "{\"reminders\": 5");
+    plugin.StartAlarm(1, "t", "T", "c", 5);
+    EXPECT_EQ(Entries(path).size(), 1u);
+}
+
+TEST_F(ReminderPluginTest, AFolderThatCannotBeWrittenKeepsTheRemindersInMemory)
+{
+    ASSERT_TRUE(Files::WriteAtomic(dir / "file", "x"));
+    LogCapture log;
+    DesktopReminderPlugin plugin(dir / "file/reminders.json");
+    plugin.StartAlarm(0, "t", "T", "c", 5);
+    EXPECT_EQ(plugin.Reminders().size(), 1u);
+    EXPECT_TRUE(log.Contains("not saved"));
+}
+
+} // namespace
+} // namespace bb
