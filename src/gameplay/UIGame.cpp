@@ -181,7 +181,7 @@ void UIGame::StartGame()
     mDeadBalls.clear();
     mBalls.clear();
     SendGameEvent("start");
-    GameRunStats::OnGameStarted();
+    GameRunStats::OnGameStarted(Time::FrameCount());
 
     const int set = ClampOpeningSet(targets ? targets->GetStartGameWith() : 0);
     const ReleaseKind& kind = mReleaseBallsKind[static_cast<size_t>(set)];
@@ -236,6 +236,7 @@ void UIGame::AddCoins(int num)
 {
     if (DataUser* user = DataUser::Instance())
         user->AddCoins(num);
+    GameRunStats::OnCoinsEarned(num);
     UpdateCoins();
 }
 
@@ -369,6 +370,7 @@ void UIGame::GameContinue()
 {
     if (DataUser* user = DataUser::Instance())
         user->ReduceCoins(kContinueCost);
+    GameRunStats::OnContinue(true);
     UpdateCoins();
     SendGameEvent("continue");
     ReleaseBalls(kContinueBalls, 1);
@@ -378,6 +380,7 @@ void UIGame::GameContinue()
 void UIGame::GameContinueForFree()
 {
     mCanWatchVideoToContinue = false;
+    GameRunStats::OnContinue(false);
     SendGameEvent("continuefree");
     ReleaseBalls(kContinueBalls, 1);
     UpdateMoveTouchScale();
