@@ -9,6 +9,8 @@
 #include "gameplay/UIGame.h"
 #include "data/DataGameTarget.h"
 #include "data/DataGameTargetSave.h"
+#include "data/DataUser.h"
+#include "data/DataUserSave.h"
 #include "data/GameSaveData.h"
 #include "device/DesktopDevice.h"
 #include "device/DesktopOnlineConfigAgent.h"
@@ -262,7 +264,7 @@ SimulateRecord GameWatch::Record() const
 
 } // namespace
 
-bool SimulateGame::PresetLadder(int openingSet, std::string& why)
+bool SimulateGame::PresetRecords(int openingSet, int coins, std::string& why)
 {
     GameSaveData* storage = GameSaveData::Instance();
     if (!storage) {
@@ -276,6 +278,9 @@ bool SimulateGame::PresetLadder(int openingSet, std::string& why)
     }
     storage->SaveText(DataGameTarget::dataGameTargetName, DataGameTargetSave::ListToJson(ladder));
     storage->Save(DataGameTarget::dataStartGameWithName, static_cast<int32_t>(openingSet));
+    DataUserSave user;
+    user.coins = coins;
+    storage->Save(DataUser::DataUserSaveName, user);
     return true;
 }
 
@@ -300,7 +305,7 @@ void SimulateGame::Play(const Spec& spec, int channel)
     if (FileResult made = Files::CreateDirectories(spec.dataDir); !made)
         Unplayable(spec, channel, made.message);
     std::string why;
-    if (!PresetLadder(spec.openingSet, why))
+    if (!PresetRecords(spec.openingSet, spec.coins, why))
         Unplayable(spec, channel, why);
 
     Random::Seed(spec.seed);

@@ -38,6 +38,7 @@ public:
         std::string tableFile;          // "" for the built-in tables
         std::map<std::string, std::string> params; // what the agent must serve at StartGame
         int openingSet = 0;
+        int coins = 0;
         SimulateOptions::Continue continuePolicy = SimulateOptions::Continue::Coins;
         double maxGameMinutes = 60;
         std::string dataDir;            // fresh and empty
@@ -51,8 +52,9 @@ public:
     [[noreturn]] static void Play(const Spec& spec, int channel);
 
     // The saved records of a player who has finished the ladder up to `openingSet`, with that
-    // set chosen for the next game, written to the preference store of the current data folder.
-    static bool PresetLadder(int openingSet, std::string& why);
+    // set chosen for the next game, and has `coins` coins, written to the preference store of
+    // the current data folder.
+    static bool PresetRecords(int openingSet, int coins, std::string& why);
 };
 
 } // namespace bb

@@ -90,7 +90,7 @@ std::optional<std::vector<SimulateOptions::SkillShare>> ParseSkillMix(const std:
             why = fmt::format("the weight in '{}' must be above 0", item);
             return std::nullopt;
         }
-        mix.push_back({static_cast<float>(skill), weight});
+        mix.push_back({skill, weight});
         if (comma == text.size())
             break;
     }
@@ -120,6 +120,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
     app.add_option("--compare", o.compare, "A second table played on the same seeds, compared with the first");
     app.add_option("--opening-set", o.openingSet, "Opening set of balls (0..10); the ladder is finished up to it")
         ->check(CLI::Range(0, 10));
+    app.add_option("--coins", o.coins, "Coins the player has when each game starts")->check(CLI::Range(0, 1000000));
     std::string policy = "coins";
     app.add_option("--continue", policy, "At game over: never continue, continue with coins when there are "
                                          "enough, or always (coins, else the free video when offered)")

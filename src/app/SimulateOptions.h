@@ -12,7 +12,7 @@ namespace bb {
 struct SimulateOptions {
     enum class Continue { Never, Coins, Always };
     struct SkillShare {
-        float skill = 0.5f;
+        double skill = 0.5;
         double weight = 1; // share of the games played at this skill, relative to the others
     };
 
@@ -21,11 +21,12 @@ struct SimulateOptions {
 
     int64_t games = 100;
     int jobs = 0;                       // 0: one per core
-    std::vector<SkillShare> skills{{0.5f, 1}};
+    std::vector<SkillShare> skills{{0.5, 1}};
     uint64_t seed = 1;
     std::string table;                  // --online-params FILE; "" plays the built-in tables
     std::string compare;                // --compare FILE2
     int openingSet = 0;
+    int coins = 0;                      // the player's coins when each game starts
     Continue continuePolicy = Continue::Coins;
     std::string outDir = "simulate-out";
     int shardIndex = 1, shardCount = 1; // --shard K/N, K from 1

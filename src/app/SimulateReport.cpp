@@ -305,9 +305,10 @@ std::string SimulateReport::Summary(const nlohmann::ordered_json& head, const nl
     const bool compare = tables.size() > 1 && head.contains("compare");
     const nlohmann::ordered_json& t0 = tables[0];
     const nlohmann::ordered_json& target = t0["target"];
-    s << fmt::format("Balance simulation: {} games{}, seed {}, skill {}, opening set {}, continue {}\n",
+    s << fmt::format("Balance simulation: {} games{}, seed {}, skill {}, opening set {}, {} coins, continue {}\n",
                      run.value("games", 0), compare ? " x 2 tables" : "", run.value("seed", uint64_t{0}),
-                     run.value("skill", std::string()), run.value("opening_set", 0), run.value("continue", std::string()));
+                     run.value("skill", std::string()), run.value("opening_set", 0), run.value("coins", 0),
+                     run.value("continue", std::string()));
     if (head.contains("coverage"))
         s << fmt::format("PARTIAL: shards {} of {} only\n", head["coverage"]["shards"].dump(),
                          head["coverage"]["of"].get<int>());

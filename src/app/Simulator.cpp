@@ -9,6 +9,9 @@
 #include "device/DesktopOnlineConfigAgent.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Sprites.h"
+#include "engine/Templates.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -98,9 +101,10 @@ nlohmann::ordered_json RunJson(const SimulateOptions& o, const std::vector<Table
     run["skill"] = o.SkillText();
     nlohmann::ordered_json skills = nlohmann::ordered_json::array();
     for (const auto& s : o.skills)
-        skills.push_back({{"skill", static_cast<double>(s.skill)}, {"weight", s.weight}});
+        skills.push_back({{"skill", s.skill}, {"weight", s.weight}});
     run["skills"] = skills;
     run["opening_set"] = o.openingSet;
+    run["coins"] = o.coins;
     run["continue"] = SimulateOptions::ContinueName(o.continuePolicy);
     run["max_game_minutes"] = o.maxGameMinutes;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -168,6 +172,35 @@ void DrawPlots(const std::string& outDir)
         Log::Warn("simulate: the plots could not be drawn (needs python3-matplotlib: scripts/install-deps); "
                   "draw them later with {} {}",
                   script, outDir);
+}
+
+// Reads every picture and every layout of the game into the engine's process-wide caches once,
+// before any worker is forked: each worker then starts with them (shared, copy-on-write) instead
+// of decoding the same pictures again for every game. The caches only hold what the files say,
+// so a game plays exactly as it would have after reading them itself.
+void PreloadResources()
+{
+    const fs::path root = Resources::Root();
+    std::error_code ec;
+    int pictures = 0, layouts = 0;
+    for (const char* folder : {"Textures", "Prefabs", "Scenes", "Materials"}) {
+        for (auto it = fs::recursive_directory_iterator(root / folder, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (!it->is_regular_file(ec))
+                continue;
+            const fs::path rel = fs::relative(it->path(), root, ec);
+            const std::string ext = rel.extension().string();
+            const std::string key = (rel.parent_path() / rel.stem()).generic_string();
+            if (ext == ".png") {
+                (void)Sprites::LoadSheet(key);
+                ++pictures;
+            } else if (ext == ".json" && std::string(folder) != "Textures") {
+                (void)Templates::LoadJson(key);
+                ++layouts;
+            }
+        }
+    }
+    Log::Info("simulate: {} pictures and {} layouts read once for every worker", pictures, layouts);
 }
 
 bool WriteJson(const std::string& path, const nlohmann::ordered_json& j, std::string& why)
@@ -510,6 +543,7 @@ int Simulator::Run(const SimulateOptions& o)
             s.tableFile = tables[t].file;
             s.params = tables[t].params;
             s.openingSet = o.openingSet;
+            s.coins = o.coins;
             s.continuePolicy = o.continuePolicy;
             s.maxGameMinutes = o.maxGameMinutes;
             s.crash = i == o.testCrashGame;
@@ -536,6 +570,7 @@ int Simulator::Run(const SimulateOptions& o)
     ::sigaction(SIGINT, &action, &oldInt);
     ::sigaction(SIGTERM, &action, &oldTerm);
 
+    PreloadResources();
     const int64_t total = static_cast<int64_t>(jobs.size());
     SimulateProgress progress(total, SimulateProgress::StyleForStderr());
     WorkerPool pool(o.jobs, o.stallSeconds, workRoot, o.outDir + "/failed");
