@@ -5,6 +5,7 @@
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +190,9 @@ protected:
     void SendGameEvent(const std::string& value) const;
     int CurrentTargetIndex() const;
     void PruneBallLists();
+    // What the lists looked like when they were last pruned (see PruneBallLists).
+    uint64_t mPrunedAtRevoked = ~uint64_t{0};
+    std::array<size_t, 4> mPrunedSizes{};
 
     std::vector<RoutineHandle> mGameRoutines;
     bool mShootingStarted = false;
