@@ -254,15 +254,19 @@ Affine2D GameObject::GetLocalMatrix() const
 
 Affine2D GameObject::GetWorldMatrix() const
 {
-    // A node that moved itself (a ball in flight) misses at once, without the walk.
-    bool valid = mWorldCacheEpoch != 0 && mTransformStamp <= mWorldCacheEpoch;
-    for (const GameObject* p = mParent; valid && p; p = p->mParent)
-        valid = p->mTransformStamp <= mWorldCacheEpoch;
-    if (valid)
+    if (HasCachedWorldMatrix())
         return mWorldCache;
     mWorldCache = ComputeWorldMatrix();
     mWorldCacheEpoch = sTransformEpoch;
     return mWorldCache;
+}
+
+bool GameObject::HasCachedWorldMatrix() const
+{
+    bool valid = mWorldCacheEpoch != 0 && mTransformStamp <= mWorldCacheEpoch;
+    for (const GameObject* p = mParent; valid && p; p = p->mParent)
+        valid = p->mTransformStamp <= mWorldCacheEpoch;
+    return valid;
 }
 
 Affine2D GameObject::ComputeWorldMatrix() const
@@ -277,6 +281,30 @@ Vector3 GameObject::GetWorldPosition() const
 {
     if (!mParent)
         return mLocalPosition;
+    if (mLocalPosition.x == 0.0f && mLocalPosition.y == 0.0f) {
+        // A node at its parent's origin (a ball's trail, say) is where the parent's matrix puts
+        // (0, 0): its translation. That part of the product up the parents takes only the
+        // translations and the ancestors' own matrices, the same operations in the same order,
+        // so it is worked out alone when the parent has no cached matrix (a moving parent). An
+        // ancestor that only moves its children (no rotation, scale 1) adds its position; the
+        // full step would add the same, give or take the sign of a zero.
+        const GameObject* parent = mParent;
+        if (!parent->HasCachedWorldMatrix()) {
+            Vector2 t{parent->mLocalPosition.x, parent->mLocalPosition.y};
+            float z = parent->mLocalPosition.z;
+            for (const GameObject* p = parent->mParent; p; p = p->mParent) {
+                if (p->mLocalRotation == 0.0f && p->mLocalScale.x == 1.0f && p->mLocalScale.y == 1.0f) {
+                    t = {t.x + p->mLocalPosition.x, t.y + p->mLocalPosition.y};
+                    z = p->mLocalPosition.z + z;
+                    continue;
+                }
+                const Affine2D m = p->GetLocalMatrix();
+                t = m.Apply(t);
+                z = m.z + z;
+            }
+            return {t.x, t.y, z + mLocalPosition.z};
+        }
+    }
     const Affine2D parent = mParent->GetWorldMatrix();
     const Vector2 p = parent.Apply(mLocalPosition.XY());
     return {p.x, p.y, parent.z + mLocalPosition.z};

@@ -199,6 +199,9 @@ private:
     void UpdateActiveInHierarchy(bool parentActive);
     Vector2 AnchorReference() const; // where anchoredPosition is measured from, in parent space
     Affine2D ComputeWorldMatrix() const; // the walk up the parents, multiplying
+    // Whether mWorldCache still holds; a node that moved itself (a ball in flight) says no at
+    // once, without the walk.
+    bool HasCachedWorldMatrix() const;
     template<typename T>
     void CollectInChildren(std::vector<T*>& out, Inactive inactive) const
     {
