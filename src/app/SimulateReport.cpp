@@ -32,7 +32,8 @@ double NumberOr(const nlohmann::ordered_json& j, const char* key, double fallbac
 // A JSON number, or null for NaN (no values).
 nlohmann::ordered_json Num(double v) { return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(); }
 
-nlohmann::ordered_json TableStats(const std::vector<const SimulateRecord*>& all, int table)
+nlohmann::ordered_json TableStats(const std::vector<const SimulateRecord*>& all, int table, uint64_t runSeed,
+                                  int resamples)
 {
     std::vector<const SimulateRecord*> played;
     int failed = 0, truncated = 0;
@@ -57,10 +58,15 @@ nlohmann::ordered_json TableStats(const std::vector<const SimulateRecord*>& all,
         for (const SimulateRecord* r : played)
             values.push_back(f.value(*r));
         std::sort(values.begin(), values.end());
+        const SimulateStats::Interval median = SimulateStats::BootstrapMedian(
+            values, resamples, SimulateStats::Mix(SimulateStats::Mix(runSeed, static_cast<uint64_t>(table) + 1),
+                                                  SimulateStats::Hash(f.key)),
+            kLevel);
         figures[f.key] = {{"p10", Num(SimulateStats::PercentileOfSorted(values, 0.10))},
                           {"p50", Num(SimulateStats::PercentileOfSorted(values, 0.50))},
                           {"p90", Num(SimulateStats::PercentileOfSorted(values, 0.90))},
-                          {"mean", Num(SimulateStats::Mean(values))}};
+                          {"mean", Num(SimulateStats::Mean(values))},
+                          {"p50_ci95", {Num(median.low), Num(median.high)}}};
     }
     t["figures"] = figures;
 
@@ -216,7 +222,8 @@ SimulateReport::Built SimulateReport::Build(const nlohmann::ordered_json& run, s
     const size_t tableCount = run.contains("tables") && run["tables"].is_array() ? run["tables"].size() : 1;
     nlohmann::ordered_json tables = nlohmann::ordered_json::array();
     for (size_t t = 0; t < tableCount; ++t) {
-        nlohmann::ordered_json stats = TableStats(all, static_cast<int>(t));
+        nlohmann::ordered_json stats =
+            TableStats(all, static_cast<int>(t), run.value("seed", uint64_t{0}), resamples);
         nlohmann::ordered_json entry;
         entry["name"] = t == 0 ? "A" : "B";
         entry["label"] = run["tables"][t].value("label", "");
@@ -226,7 +233,7 @@ SimulateReport::Built SimulateReport::Build(const nlohmann::ordered_json& run, s
     }
     head["tables"] = tables;
     if (tableCount > 1)
-        head["compare"] = Compare(all, static_cast<uint64_t>(NumberOr(run, "seed", 0)), resamples);
+        head["compare"] = Compare(all, run.value("seed", uint64_t{0}), resamples);
     nlohmann::ordered_json failed = nlohmann::ordered_json::array();
     for (const SimulateRecord& r : records)
         if (!r.ok)
@@ -365,9 +372,19 @@ std::string SimulateReport::Summary(const nlohmann::ordered_json& head, const nl
                 line += fmt::format(" {}{}:{:.0f}%", k + 1, k + 1 == share.size() ? "+" : "",
                                     100 * share[k].get<double>());
         const auto& tt = t["target"];
-        s << fmt::format("{}: volleys by size{}; target {} \"{}\" ({}): {} games to finish, {} finished in one game\n",
+        s << fmt::format("{}: volleys by size{}\n   target {} \"{}\" ({}): reached within the game in {} of {} games; "
+                         "games needed at this pace: {}\n",
                          t.value("name", ""), line, tt.value("index", -1), tt.value("desc", ""), tt.value("goal", 0),
-                         Cell(tt["games_to_finish"], false), tt.value("finished_in_one_game", 0));
+                         tt.value("finished_in_one_game", 0), t.value("games", 0), Cell(tt["games_to_finish"], false));
+    }
+    {
+        std::string line = "median game time (95% interval):";
+        for (const auto& t : tables) {
+            const auto& v = t["figures"]["time_s"];
+            line += fmt::format(" {} {} s [{}, {}]", t.value("name", ""), Cell(v["p50"], false), Cell(v["p50_ci95"][0], false),
+                                Cell(v["p50_ci95"][1], false));
+        }
+        s << line << "\n";
     }
     const auto& failed = head["failed"];
     if (!failed.empty()) {

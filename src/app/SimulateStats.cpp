@@ -100,6 +100,32 @@ SimulateStats::Interval SimulateStats::BootstrapMedianDiff(const std::vector<std
     return out;
 }
 
+SimulateStats::Interval SimulateStats::BootstrapMedian(const std::vector<double>& values, int resamples, uint64_t seed,
+                                                       double level)
+{
+    Interval out;
+    out.pairs = static_cast<int>(values.size());
+    if (values.empty()) {
+        out.diff = out.low = out.high = std::numeric_limits<double>::quiet_NaN();
+        return out;
+    }
+    std::vector<double> draw(values);
+    out.diff = MedianInPlace(draw);
+    Generator rng(seed);
+    std::vector<double> medians;
+    medians.reserve(static_cast<size_t>(std::max(resamples, 1)));
+    for (int r = 0; r < resamples; ++r) {
+        for (double& v : draw)
+            v = values[rng.Below(values.size())];
+        medians.push_back(MedianInPlace(draw));
+    }
+    std::sort(medians.begin(), medians.end());
+    const double tail = (1.0 - level) / 2.0;
+    out.low = PercentileOfSorted(medians, tail);
+    out.high = PercentileOfSorted(medians, 1.0 - tail);
+    return out;
+}
+
 uint64_t SimulateStats::Mix(uint64_t a, uint64_t b) { return Finalise(Finalise(a + 0x9E3779B97F4A7C15ull) ^ b); }
 
 uint64_t SimulateStats::Hash(std::string_view text)

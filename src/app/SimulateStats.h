@@ -31,6 +31,9 @@ public:
     };
     static Interval BootstrapMedianDiff(const std::vector<std::pair<double, double>>& pairs, int resamples,
                                         uint64_t seed, double level = 0.95);
+    // The median of one sample with its bootstrap percentile interval (in `diff`, `low`, `high`).
+    static Interval BootstrapMedian(const std::vector<double>& values, int resamples, uint64_t seed,
+                                    double level = 0.95);
 
     // A 64-bit mixer (splitmix64's finaliser) for deriving seeds: Mix(a, b) != Mix(b, a).
     static uint64_t Mix(uint64_t a, uint64_t b);
