@@ -18,6 +18,11 @@ function(bb_apply_common target)
   if(BB_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(BB_SANITIZE AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # With the sanitizers at -O1, g++ 12 reports libstdc++'s own std::regex (used inside
+    # cpp-httplib) as maybe uninitialised; a false alarm in the library, kept visible, not fatal.
+    target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+  endif()
   if(BB_SANITIZE)
     target_compile_options(${target} PUBLIC -O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)

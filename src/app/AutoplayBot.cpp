@@ -5,6 +5,8 @@
 #include "gameplay/UIGame.h"
 #include "screens/UIControl.h"
 #include "data/DataUser.h"
+#include "device/AdNetworks.h"
+#include "device/DeviceBridge.h"
 #include "engine/CircleCollider2D.h"
 #include "engine/EventSystem.h"
 #include "engine/GameObject.h"
@@ -143,9 +145,10 @@ void AutoplayBot::Detach()
     if (Engine::Exists() && &Engine::Current() == mEngine)
         mEngine->RemoveService(mService);
     Log::Info("AutoplayBot: {} guide taps, {} presses, {} coin continues, {} games given up, {} game overs "
-              "without a pop-up, {} grips, {} frames of board moves; {} games, {} shots, {} collected, {} lost",
-              mStats.guideTaps, mStats.presses, mStats.continues, mStats.giveUps, mStats.directMoves, mStats.grips,
-              mStats.boardMoves, GameRunStats::Games(), GameRunStats::Shots(), GameRunStats::Collected(),
+              "without a pop-up, {} ads closed, {} grips, {} frames of board moves; {} games, {} shots, {} collected, "
+              "{} lost",
+              mStats.guideTaps, mStats.presses, mStats.continues, mStats.giveUps, mStats.directMoves, mStats.adsClosed,
+              mStats.grips, mStats.boardMoves, GameRunStats::Games(), GameRunStats::Shots(), GameRunStats::Collected(),
               GameRunStats::Lost());
     mEngine = nullptr;
     mService = 0;
@@ -161,6 +164,12 @@ float AutoplayBot::Gaussian()
 // Runs at the end of frame N; what it queues is read at the start of frame N + 1.
 void AutoplayBot::Think()
 {
+    // A full-screen ad of the phone is in front of the game, which stands still behind it.
+    if (const AdNetworks* ads = DeviceBridge::GetAdNetworks(); ads && ads->IsFullScreenAdShowing()) {
+        Release();
+        WatchAd();
+        return;
+    }
     UIGame* game = UIGame::Current();
     const bool shown = game && game->GetGameObject()->ActiveInHierarchy() && game->IsShow();
     bool popup = false;
@@ -323,6 +332,23 @@ void AutoplayBot::HandleMenus(UIGame* game)
                   Time::FrameCount());
 }
 
+// Like a player after the coins: a still ad is closed after a look, a video is watched until its
+// close control comes.
+void AutoplayBot::WatchAd()
+{
+    if (mMenuPause > 0) {
+        --mMenuPause;
+        return;
+    }
+    if (++mMenuFrames < mTraits.pressDelayFrames)
+        return;
+    if (PressAction("TestAd.Close")) {
+        mStats.adsClosed += 1;
+        mMenuFrames = 0;
+        mMenuPause = mTraits.pressDelayFrames;
+    }
+}
+
 bool AutoplayBot::PressFirstReachable(const char* const* actions, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -441,11 +467,7 @@ std::vector<AutoplayBot::Landing> AutoplayBot::PredictLandings(const UIGame& gam
 // player's aim error.
 bool AutoplayBot::PlanCatch(const UIGame& game, const std::vector<Landing>& landings, float boardX, float halfWidth)
 {
-    float lo = -1e9f, hi = 1e9f; // where the board's centre may go
-    if (GameObject* left = game.mJumpBoardLeftBorder.Get())
-        lo = left->GetWorldPosition().x;
-    if (GameObject* right = game.mJumpBoardRightBorder.Get())
-        hi = right->GetWorldPosition().x;
+    const auto [lo, hi] = game.GetJumpBoardRange(); // where the board's centre may go
     const float cover = halfWidth * kCatchCover;
     const float speed = mTraits.handSpeed;
     // Whether the board at `from` (at time `now`) can be under landing `l`, and where it then is.

@@ -55,6 +55,7 @@ public:
     struct Stats {
         int guideTaps = 0;
         int presses = 0;   // controls pressed (continue, retry, home, play, close, ...)
+        int adsClosed = 0; // full-screen ads of the phone closed
         int continues = 0; // coin continues chosen
         int giveUps = 0;   // games given up at game over
         int directMoves = 0; // game overs handled without a pop-up
@@ -85,6 +86,7 @@ private:
     void Think();
     void Play(UIGame& game);
     void HandleMenus(UIGame* game);
+    void WatchAd();
     bool HandleGameOverWithoutPopup(UIGame& game);
     bool PressFirstReachable(const char* const* actions, int count);
     bool PressAction(const std::string& action);

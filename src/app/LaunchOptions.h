@@ -26,6 +26,7 @@ struct LaunchOptions {
     std::string onlineParams;
     std::string promoBase;
     std::string inputFile;
+    std::string testAds;            // the emulated phone's test ad networks (JSON); empty: defaults
     bool autoplay = false;
     float skill = 0.8f;
     std::vector<std::string> installedPackages;

@@ -10,16 +10,22 @@
 #include "device/DesktopActivity.h"
 #include "device/DesktopDevice.h"
 #include "device/DeviceBridge.h"
+#include "engine/AudioSystem.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/PreferenceReader.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/SceneHash.h"
+#include "engine/StopSignal.h"
 #include "engine/Templates.h"
+#include "engine/Text.h"
 #include "engine/Time.h"
 #include "engine/WindowHost.h"
 
@@ -44,6 +50,14 @@ std::vector<Launcher::SummaryWriter>& SummaryWriters()
     return writers;
 }
 
+// The stop signals' handlers for the length of a run.
+struct StopSignalScope {
+    StopSignalScope() { StopSignal::Install(); }
+    ~StopSignalScope() { StopSignal::Uninstall(); }
+    StopSignalScope(const StopSignalScope&) = delete;
+    StopSignalScope& operator=(const StopSignalScope&) = delete;
+};
+
 bool SceneExists(const std::string& name) { return Files::FileExists(Resources::PathOf("Scenes/" + name + ".json")); }
 
 void PrintSummary(Engine& engine)
@@ -52,6 +66,14 @@ void PrintSummary(Engine& engine)
     line["frames"] = Time::FrameCount();
     line["scene"] = engine.GetActiveSceneName();
     line["hash"] = SceneHash::ToHex(SceneHash::Compute(engine.GetScene()));
+    if (const AudioSystem* audio = AudioSystem::Find()) {
+        // Which output the run's sound went to and what it played (the window plays on the device).
+        auto& sound = line["audio"];
+        sound["output"] = audio->OutputName();
+        sound["plays"] = nlohmann::json::object();
+        for (const auto& [clip, count] : audio->PlayCounts())
+            sound["plays"][clip] = count;
+    }
     nlohmann::json extra = nlohmann::json::object();
     GameSummary(extra);
     for (auto& writer : SummaryWriters())
@@ -59,6 +81,45 @@ void PrintSummary(Engine& engine)
     for (auto it = extra.begin(); it != extra.end(); ++it)
         line[it.key()] = *it;
     std::cout << line.dump() << std::endl;
+}
+
+// --prefs-dump: the store as the next start would find it, read without changing anything
+// (no folder or file is created, nothing damaged is set aside). Exit 1 when it cannot be read.
+int DumpPreferences(const std::string& dataDir)
+{
+    const std::string path = Files::JoinInside(dataDir, PreferenceStore::kFileName);
+    const PreferenceReader::Result read = PreferenceReader::ReadAll(path);
+    if (!read.ok()) {
+        Log::Error("Prefs: cannot read {}: {}; nothing was changed", path, read.message);
+        return 1;
+    }
+    std::cout << PreferenceReader::ToJson(read.values) << std::endl;
+    return 0;
+}
+
+// A second copy on a data folder in use reads and writes no record: headless it says so in
+// the log and exits; in a window it also shows why until the player closes it.
+int RefuseSecondCopy(const LaunchOptions& options, const DataFolderLock& lock)
+{
+    Log::Error("Launcher: {}; this copy stops without reading or writing any record (close the other copy, or "
+               "give this one its own --data-dir)",
+               lock.Message());
+    if (options.headless)
+        return Launcher::kExitDataFolderInUse;
+    Engine engine;
+    WindowHost::Options hostOptions;
+    auto host = WindowHost::Open(engine, hostOptions);
+    if (!host)
+        return Launcher::kExitDataFolderInUse;
+    for (const ScreenshotRequest& shot : options.screenshots)
+        host->GetRenderer().RequestScreenshot(shot.frame, shot.path);
+    if (engine.LoadScene("AlreadyRunning")) {
+        if (GameObject* folder = engine.GetScene().Find("Canvas/Panel/Folder"))
+            if (Text* text = folder->GetComponent<Text>())
+                text->SetText(Files::DataDir());
+        host->Run(options.frames);
+    }
+    return Launcher::kExitDataFolderInUse;
 }
 
 } // namespace
@@ -92,26 +153,31 @@ int Launcher::Run(const LaunchOptions& options)
                        : options.logLevel == "warn" ? LogLevel::Warn
                                                     : LogLevel::Info);
     Files::SetDataDir(options.dataDir.empty() ? Files::DefaultDataDir() : options.dataDir);
+    if (options.prefsDump)
+        return DumpPreferences(Files::DataDir());
     if (auto made = Files::CreateDirectories(Files::DataDir()); !made.ok) {
         Log::Error("Launcher: cannot create the data folder {}: {}", Files::DataDir(), made.message);
         return 1;
     }
-
-    if (options.prefsDump) {
-        std::cout << PreferenceStore::Shared().DumpJson() << std::endl;
-        PreferenceStore::CloseShared();
-        return 0;
-    }
+    // One copy of the game per data folder, held until the run ends.
+    const DataFolderLock folderLock(Files::DataDir());
+    if (folderLock.IsInUse())
+        return RefuseSecondCopy(options, folderLock);
+    if (!folderLock.IsHeld())
+        Log::Warn("Launcher: {}; playing without the guard against a second copy", folderLock.Message());
 
     Random::Seed(options.seed);
     GameRunStats::Reset(); // the summary counts this run's games only
     DesktopActivity* activity = nullptr;
     if (options.device == "emulated") {
-        activity = DesktopDevice::Install({kPackageId, kDisplayName, options.installedPackages, options.onlineParams});
+        activity = DesktopDevice::Install(
+            {kPackageId, kDisplayName, options.installedPackages, options.onlineParams, options.testAds, options.seed});
     } else {
         DeviceBridge::Uninstall();
     }
 
+    // From here a stop signal ends the run through the same exit as its last frame.
+    const StopSignalScope stopSignals;
     int result = 0;
     {
         Engine engine;
@@ -151,7 +217,12 @@ int Launcher::Run(const LaunchOptions& options)
             if (options.headless && !options.frames)
                 Log::Info("Launcher: headless run without --frames; it ends when the game quits");
             host->Run(options.frames);
+            if (const int signal = StopSignal::Received())
+                Log::Info("Launcher: stopping at frame {} on {}", Time::FrameCount(), StopSignal::Name(signal));
         }
+        // However the run ended (its last frame, the window closed, a signal), the game keeps
+        // what it holds before the summary and the final save.
+        engine.NotifyApplicationQuit();
         if (options.summary && result == 0)
             PrintSummary(engine);
         if (PreferenceStore::Shared().HasPendingChanges())

@@ -13,10 +13,13 @@ class Engine;
 
 // The `bounceback` executable: parses the command line, prepares the data folder, the engine and
 // the device bridge, loads the first scene and runs it in a window or headless, then prints the
-// summary line when asked.
+// summary line when asked. A run holds its data folder (DataFolderLock) from start to exit.
 class Launcher {
 public:
     static int Main(int argc, char** argv);
+
+    // The exit status of a copy that found its data folder in use by another copy.
+    static constexpr int kExitDataFolderInUse = 3;
 
     // Runs with already parsed options (tests call this in-process).
     static int Run(const LaunchOptions& options);

@@ -16,6 +16,8 @@ namespace bb {
 // Stored under "dataGameTargetName" (the ladder, a JSON array of ten target objects) and
 // "dataStartGameWithName" (a JSON integer). A missing or unreadable ladder is logged
 // ("InitData exception = ") and replaced by the built-in one; the other record is untouched.
+// A ladder with impossible members or of the wrong length is repaired where it is wrong
+// (DataGameTargetSave::ListFromJson), keeping its progress, and saved.
 // Single instance, main thread only.
 class DataGameTarget : public ProcessSingleton<DataGameTarget> {
 public:

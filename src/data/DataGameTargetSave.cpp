@@ -1,8 +1,11 @@
 #include "data/DataGameTargetSave.h"
 
 #include "data/SaveJson.h"
+#include "engine/Log.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace bb {
 
@@ -24,12 +27,44 @@ nlohmann::ordered_json ToObject(const DataGameTargetSave& target)
 
 std::string DataGameTargetSave::ToJson() const { return SaveJson::Dump(ToObject(*this)); }
 
-void DataGameTargetSave::ReadMembers(const nlohmann::json& object, DataGameTargetSave& record)
+bool DataGameTargetSave::ReadMembers(const nlohmann::json& object, DataGameTargetSave& record)
 {
-    SaveJson::Read(object, "targetDesc", record.targetDesc, kRecord);
-    SaveJson::Read(object, "currentAmount", record.currentAmount, kRecord);
-    SaveJson::Read(object, "targetAmount", record.targetAmount, kRecord);
-    SaveJson::Read(object, "finished", record.finished, kRecord);
+    bool repaired = SaveJson::Read(object, "targetDesc", record.targetDesc, kRecord);
+    repaired |= SaveJson::Read(object, "currentAmount", record.currentAmount, kRecord);
+    repaired |= SaveJson::Read(object, "targetAmount", record.targetAmount, kRecord);
+    repaired |= SaveJson::Read(object, "finished", record.finished, kRecord);
+    return repaired;
+}
+
+bool DataGameTargetSave::Repair(DataGameTargetSave& target, const DataGameTargetSave& builtIn, size_t index)
+{
+    bool repaired = false;
+    if (target.targetAmount <= 0) {
+        Log::Warn("DataGameTarget target {} needs {} events, which cannot be; using the built-in {}", index,
+                  target.targetAmount, builtIn.targetAmount);
+        target.targetAmount = builtIn.targetAmount;
+        repaired = true;
+    }
+    if (target.currentAmount < 0) {
+        Log::Warn("DataGameTarget target {} has counted {} events; starting it from 0", index, target.currentAmount);
+        target.currentAmount = 0;
+        repaired = true;
+    }
+    if (target.finished && target.currentAmount != target.targetAmount) {
+        Log::Warn("DataGameTarget finished target {} has counted {} of {} events; it keeps its finish with {}", index,
+                  target.currentAmount, target.targetAmount, target.targetAmount);
+        target.currentAmount = target.targetAmount;
+        repaired = true;
+    }
+    if (!target.finished && target.currentAmount >= target.targetAmount) {
+        // Reaching the amount finishes a target at once, so an unfinished one is short of it;
+        // the next event finishes it the usual way.
+        Log::Warn("DataGameTarget unfinished target {} has counted {} of {} events; keeping {}", index,
+                  target.currentAmount, target.targetAmount, target.targetAmount - 1);
+        target.currentAmount = target.targetAmount - 1;
+        repaired = true;
+    }
+    return repaired;
 }
 
 std::string DataGameTargetSave::ListToJson(const std::vector<DataGameTargetSave>& list)
@@ -51,19 +86,28 @@ SaveLoad<std::vector<DataGameTargetSave>> DataGameTargetSave::ListFromJson(
         result.error = fmt::format("the target list is stored as a JSON {}, not an array", parsed->type_name());
         return result;
     }
-    // The screens show exactly the built-in ladder; a list of another length is not ours.
-    if (parsed->size() != defaults.size()) {
-        result.error = fmt::format("the target list holds {} targets, not {}", parsed->size(), defaults.size());
+    if (parsed->empty()) {
+        result.error = "the target list is empty";
         return result;
     }
+    // The screens show exactly the built-in ladder: a list of another length keeps the finished
+    // marks and progress of the targets it holds, in ladder order.
+    if (parsed->size() != defaults.size()) {
+        Log::Warn("DataGameTarget stored ladder holds {} targets, not {}; keeping the first {} and the built-in rest",
+                  parsed->size(), defaults.size(), std::min(parsed->size(), defaults.size()));
+        result.repaired = true;
+    }
     std::vector<DataGameTargetSave> list = defaults;
-    for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t i = 0; i < list.size() && i < parsed->size(); ++i) {
         const nlohmann::json& entry = (*parsed)[i];
         if (!entry.is_object()) {
-            result.error = fmt::format("target {} is stored as a JSON {}, not an object", i, entry.type_name());
-            return result;
+            Log::Warn("DataGameTarget target {} is stored as {} ({}), not an object; using the built-in target", i,
+                      SaveJson::Preview(entry), entry.type_name());
+            result.repaired = true;
+            continue;
         }
-        ReadMembers(entry, list[i]);
+        result.repaired |= ReadMembers(entry, list[i]);
+        result.repaired |= Repair(list[i], defaults[i], i);
     }
     result.value = std::move(list);
     return result;

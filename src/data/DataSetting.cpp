@@ -19,10 +19,11 @@ SaveLoad<DataSetting::DataSettingSave> DataSetting::DataSettingSave::FromJson(st
     return SaveJson::ReadRecord<DataSettingSave>(text, "DataSettingSave");
 }
 
-void DataSetting::DataSettingSave::ReadMembers(const nlohmann::json& object, DataSettingSave& record)
+bool DataSetting::DataSettingSave::ReadMembers(const nlohmann::json& object, DataSettingSave& record)
 {
-    SaveJson::Read(object, "sound", record.sound, "DataSettingSave");
-    SaveJson::Read(object, "music", record.music, "DataSettingSave");
+    bool repaired = SaveJson::Read(object, "sound", record.sound, "DataSettingSave");
+    repaired |= SaveJson::Read(object, "music", record.music, "DataSettingSave");
+    return repaired;
 }
 
 DataSetting::DataSetting() { InitData(); }
@@ -34,11 +35,14 @@ void DataSetting::InitData()
         return;
     SaveLoad<DataSettingSave> loaded = storage->Load<DataSettingSave>(SaveName);
     if (loaded.Failed()) {
-        Log::Warn("DataSetting InitData exception = {}", loaded.error);
-        Log::Warn("DataSetting replacing the unreadable {} record: {:.200}", SaveName, storage->GetData(SaveName));
+        Log::Warn("DataSetting InitData exception = {}", Log::Quote(loaded.error));
+        Log::Warn("DataSetting replacing the unreadable {} record: {}", SaveName,
+                  Log::Quote(storage->GetData(SaveName)));
     }
     if (loaded.value) {
         save = *loaded.value;
+        if (loaded.repaired)
+            Save();
         return;
     }
     save = DataSettingSave{};

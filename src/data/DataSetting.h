@@ -11,7 +11,8 @@
 namespace bb {
 
 // Holder of the sound and music switches. Single instance; a stored record is used as it is,
-// a missing or unreadable one is replaced by the default (both on) and saved.
+// a missing or unreadable one is replaced by the default (both on) and saved, and one with a
+// switch of the wrong type keeps that switch's default and is saved repaired.
 class DataSetting : public ProcessSingleton<DataSetting> {
 public:
     static constexpr const char* SaveName = "DataSettingSave";
@@ -23,7 +24,7 @@ public:
 
         std::string ToJson() const;
         static SaveLoad<DataSettingSave> FromJson(std::string_view text);
-        static void ReadMembers(const nlohmann::json& object, DataSettingSave& record);
+        static bool ReadMembers(const nlohmann::json& object, DataSettingSave& record);
     };
 
     bool GetGameSound() const { return save.sound; }

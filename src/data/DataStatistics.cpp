@@ -32,11 +32,14 @@ SaveLoad<DataStatistics::DataStatisticsSave> DataStatistics::DataStatisticsSave:
     return SaveJson::ReadRecord<DataStatisticsSave>(text, "DataStatisticsSave");
 }
 
-void DataStatistics::DataStatisticsSave::ReadMembers(const nlohmann::json& object, DataStatisticsSave& record)
+bool DataStatistics::DataStatisticsSave::ReadMembers(const nlohmann::json& object, DataStatisticsSave& record)
 {
-    SaveJson::Read(object, "isRated", record.isRated, "DataStatisticsSave");
-    SaveJson::Read(object, "playtimes", record.playtimes, "DataStatisticsSave");
-    SaveJson::Read(object, "wintimes", record.wintimes, "DataStatisticsSave");
+    bool repaired = SaveJson::Read(object, "isRated", record.isRated, "DataStatisticsSave");
+    repaired |= SaveJson::Read(object, "playtimes", record.playtimes, "DataStatisticsSave");
+    repaired |= SaveJson::Read(object, "wintimes", record.wintimes, "DataStatisticsSave");
+    repaired |= SaveJson::AtLeast(record.playtimes, 0, "playtimes", "DataStatisticsSave");
+    repaired |= SaveJson::AtLeast(record.wintimes, 0, "wintimes", "DataStatisticsSave");
+    return repaired;
 }
 
 DataStatistics::DataStatistics() { InitData(); }
@@ -48,11 +51,14 @@ void DataStatistics::InitData()
         return;
     SaveLoad<DataStatisticsSave> loaded = storage->Load<DataStatisticsSave>(keyData);
     if (loaded.Failed()) {
-        Log::Warn("DataStatistics InitData exception = {}", loaded.error);
-        Log::Warn("DataStatistics replacing the unreadable {} record: {:.200}", keyData, storage->GetData(keyData));
+        Log::Warn("DataStatistics InitData exception = {}", Log::Quote(loaded.error));
+        Log::Warn("DataStatistics replacing the unreadable {} record: {}", keyData,
+                  Log::Quote(storage->GetData(keyData)));
     }
     if (loaded.value) {
         dataSave = *loaded.value;
+        if (loaded.repaired)
+            Save();
         return;
     }
     dataSave = DataStatisticsSave{};

@@ -13,7 +13,7 @@ namespace bb {
 
 // Holder of the play and win counters and the rated flag. Single instance; a missing or
 // unreadable record is replaced by the default and saved (the unreadable case is logged with
-// "InitData exception = ").
+// "InitData exception = "); a record with an impossible member is repaired and saved.
 class DataStatistics : public ProcessSingleton<DataStatistics> {
 public:
     static constexpr const char* keyData = "DataStatistics";
@@ -26,7 +26,8 @@ public:
 
         std::string ToJson() const;
         static SaveLoad<DataStatisticsSave> FromJson(std::string_view text);
-        static void ReadMembers(const nlohmann::json& object, DataStatisticsSave& record);
+        // The counters cannot be below zero; a stored one that is starts from zero.
+        static bool ReadMembers(const nlohmann::json& object, DataStatisticsSave& record);
     };
 
     int32_t playTimes() const { return dataSave.playtimes; }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "common/ProcessSingleton.h"
+#include "data/SaveLoad.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace bb {
@@ -10,9 +12,10 @@ namespace bb {
 // The state of every ball theme, index = theme id: 0 locked, 1 owned, 2 owned and selected (at
 // most one). Stored under "DataThemeName" as a JSON array of integers; a fresh install owns and
 // selects theme 0: [2,0,0]. A stored list is used unchanged, except: one that is not a
-// non-empty list of these states is logged ("InitData exception = ") and replaced by the
-// default, and one shorter than kThemeCount is completed with locked entries (logged, saved), so
-// every theme of the game has a state.
+// non-empty JSON list is logged ("InitData exception = ") and replaced by the default; an
+// impossible one is repaired entry by entry and saved, keeping every bought theme (ReadList);
+// and one shorter than kThemeCount is completed with locked entries (logged, saved), so every
+// theme of the game has a state.
 // Single instance, main thread only.
 class DataTheme : public ProcessSingleton<DataTheme> {
 public:
@@ -35,6 +38,10 @@ private:
     friend ProcessSingleton;
     DataTheme();
     void InitData();
+    // Reads a stored list: an entry that is not 0, 1 or 2 becomes locked, a second selected
+    // theme becomes owned, the first theme is never locked, and a repaired list without a
+    // selected theme selects the first. Each repair is logged and marks the result repaired.
+    static SaveLoad<std::vector<int32_t>> ReadList(const std::string& stored);
 
     std::vector<int32_t> dataThemes;
 };

@@ -9,7 +9,8 @@ namespace bb {
 
 namespace {
 
-// Coins never wrap around: a sum past the 32-bit range stops at its end.
+// Coins never wrap around and never go below zero: a sum past the 32-bit range stops at its
+// end, and a payment larger than the purse (callers check the price first) leaves it empty.
 int32_t SaturatingAdd(int32_t a, int64_t b)
 {
     const int64_t sum = static_cast<int64_t>(a) + b;
@@ -17,9 +18,9 @@ int32_t SaturatingAdd(int32_t a, int64_t b)
         Log::Warn("DataUser coins {} + {} passes the largest amount; keeping the largest", a, b);
         return std::numeric_limits<int32_t>::max();
     }
-    if (sum < std::numeric_limits<int32_t>::min()) {
-        Log::Warn("DataUser coins {} + {} passes the smallest amount; keeping the smallest", a, b);
-        return std::numeric_limits<int32_t>::min();
+    if (sum < 0) {
+        Log::Warn("DataUser coins {} + {} would go below zero; keeping 0", a, b);
+        return 0;
     }
     return static_cast<int32_t>(sum);
 }
@@ -35,9 +36,9 @@ void DataUser::Init()
         return;
     SaveLoad<DataUserSave> loaded = storage->Load<DataUserSave>(DataUserSaveName);
     if (loaded.Failed()) {
-        Log::Warn("DataUser InitData exception = {}", loaded.error);
-        Log::Warn("DataUser replacing the unreadable {} record: {:.200}", DataUserSaveName,
-                  storage->GetData(DataUserSaveName));
+        Log::Warn("DataUser InitData exception = {}", Log::Quote(loaded.error));
+        Log::Warn("DataUser replacing the unreadable {} record: {}", DataUserSaveName,
+                  Log::Quote(storage->GetData(DataUserSaveName)));
     }
     dataUserSave = loaded.value.value_or(DataUserSave{});
     Save();

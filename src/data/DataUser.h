@@ -18,7 +18,8 @@ public:
 
     void AddCoin();
     void AddCoins(int32_t num);
-    // No floor at zero: callers compare the price with the coins first.
+    // Callers compare the price with the coins first; should one not, the coins stop at zero
+    // (with a warning) rather than go negative, which no stored record may hold.
     void ReduceCoins(int32_t num);
     // Keeps the higher score; the record is written either way.
     void SetBestScore(int32_t score);

@@ -17,10 +17,13 @@ SaveLoad<DataUserSave> DataUserSave::FromJson(std::string_view text)
     return SaveJson::ReadRecord<DataUserSave>(text, "DataUserSave");
 }
 
-void DataUserSave::ReadMembers(const nlohmann::json& object, DataUserSave& record)
+bool DataUserSave::ReadMembers(const nlohmann::json& object, DataUserSave& record)
 {
-    SaveJson::Read(object, "coins", record.coins, "DataUserSave");
-    SaveJson::Read(object, "bestScore", record.bestScore, "DataUserSave");
+    bool repaired = SaveJson::Read(object, "coins", record.coins, "DataUserSave");
+    repaired |= SaveJson::Read(object, "bestScore", record.bestScore, "DataUserSave");
+    repaired |= SaveJson::AtLeast(record.coins, 0, "coins", "DataUserSave");
+    repaired |= SaveJson::AtLeast(record.bestScore, 0, "bestScore", "DataUserSave");
+    return repaired;
 }
 
 } // namespace bb

@@ -17,7 +17,8 @@ struct DataUserSave {
 
     std::string ToJson() const;
     static SaveLoad<DataUserSave> FromJson(std::string_view text);
-    static void ReadMembers(const nlohmann::json& object, DataUserSave& record);
+    // Neither number can be below zero; a stored one that is starts from zero.
+    static bool ReadMembers(const nlohmann::json& object, DataUserSave& record);
 };
 
 } // namespace bb

@@ -12,15 +12,6 @@ namespace {
 
 const char* TypeName(const nlohmann::json& value) { return value.type_name(); }
 
-// A stored value as it may appear in a log line: short, whatever was stored.
-std::string Preview(const nlohmann::json& value)
-{
-    std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (text.size() > 60)
-        text = text.substr(0, 57) + "...";
-    return text;
-}
-
 bool Usable(const nlohmann::json& object, const char* name, const nlohmann::json*& member)
 {
     const auto it = object.find(name);
@@ -31,6 +22,11 @@ bool Usable(const nlohmann::json& object, const char* name, const nlohmann::json
 }
 
 } // namespace
+
+std::string SaveJson::Preview(const nlohmann::json& value)
+{
+    return Log::Quote(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 60);
+}
 
 std::string SaveJson::Dump(const nlohmann::ordered_json& value)
 {
@@ -75,43 +71,62 @@ std::optional<int32_t> SaveJson::ToInt32(const nlohmann::json& value)
     return std::nullopt;
 }
 
-void SaveJson::Read(const nlohmann::json& object, const char* name, int32_t& field, std::string_view record)
+bool SaveJson::Read(const nlohmann::json& object, const char* name, int32_t& field, std::string_view record)
 {
     const nlohmann::json* member = nullptr;
     if (!Usable(object, name, member))
-        return;
+        return false;
     if (std::optional<int32_t> n = ToInt32(*member)) {
         field = *n;
-        return;
+        return false;
+    }
+    if (member->is_number_integer()) {
+        // An integer, just too large either way: its own end of the range is the nearest value.
+        const bool below = !member->is_number_unsigned() && member->get<int64_t>() < 0;
+        field = below ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+        Log::Warn("GameSaveData {}.{} is {}, past the 32-bit range; clamped to {}", record, name, Preview(*member), field);
+        return true;
     }
     Log::Warn("GameSaveData {}.{} is {} ({}), not a 32-bit integer; keeping {}", record, name, Preview(*member),
               TypeName(*member), field);
+    return true;
 }
 
-void SaveJson::Read(const nlohmann::json& object, const char* name, bool& field, std::string_view record)
+bool SaveJson::AtLeast(int32_t& field, int32_t least, const char* name, std::string_view record)
+{
+    if (field >= least)
+        return false;
+    Log::Warn("GameSaveData {}.{} is {}, which cannot be; using {}", record, name, field, least);
+    field = least;
+    return true;
+}
+
+bool SaveJson::Read(const nlohmann::json& object, const char* name, bool& field, std::string_view record)
 {
     const nlohmann::json* member = nullptr;
     if (!Usable(object, name, member))
-        return;
+        return false;
     if (member->is_boolean()) {
         field = member->get<bool>();
-        return;
+        return false;
     }
     Log::Warn("GameSaveData {}.{} is {} ({}), not true or false; keeping {}", record, name, Preview(*member),
               TypeName(*member), field);
+    return true;
 }
 
-void SaveJson::Read(const nlohmann::json& object, const char* name, std::string& field, std::string_view record)
+bool SaveJson::Read(const nlohmann::json& object, const char* name, std::string& field, std::string_view record)
 {
     const nlohmann::json* member = nullptr;
     if (!Usable(object, name, member))
-        return;
+        return false;
     if (member->is_string()) {
         field = member->get<std::string>();
-        return;
+        return false;
     }
     Log::Warn("GameSaveData {}.{} is {} ({}), not a string; keeping \"{}\"", record, name, Preview(*member),
               TypeName(*member), field);
+    return true;
 }
 
 } // namespace bb

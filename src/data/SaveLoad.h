@@ -11,6 +11,9 @@ template<typename T>
 struct SaveLoad {
     std::optional<T> value;
     std::string error;
+    // Some member was impossible (of the wrong type, past its range, against the game's rules)
+    // and was repaired with a warning; the holder writes the repaired record back.
+    bool repaired = false;
 
     bool Failed() const { return !error.empty(); }
 };

@@ -70,7 +70,7 @@ bool DesktopActivity::IsOpenableUrl(const std::string& url)
 bool DesktopActivity::OpenUrl(const std::string& url)
 {
     if (!IsOpenableUrl(url)) {
-        Log::Warn("DesktopActivity OpenUrl refused: not an http, https or market address: {:.120}", url);
+        Log::Warn("DesktopActivity OpenUrl refused: not an http, https or market address: {}", Log::Quote(url));
         return false;
     }
     // The address is one argument of its own: no shell ever sees it.

@@ -1,6 +1,7 @@
 #include "device/DesktopDevice.h"
 
 #include "device/DesktopActivity.h"
+#include "device/DesktopAdNetworks.h"
 #include "device/DesktopAgentJournal.h"
 #include "device/DesktopAnalyticsAgent.h"
 #include "device/DesktopEventAgent.h"
@@ -23,6 +24,7 @@ DesktopActivity* DesktopDevice::Install(const Options& options)
     services.onlineConfig = std::make_unique<DesktopOnlineConfigAgent>(
         options.onlineParams, Files::DataPath(DesktopOnlineConfigAgent::kCacheFileName), journal);
     services.reminders = std::make_unique<DesktopReminderPlugin>(Files::DataPath(DesktopReminderPlugin::kFileName));
+    services.adNetworks = std::make_unique<DesktopAdNetworks>(TestAdSettings::Load(options.testAds), options.seed);
     DeviceBridge::Install(std::move(services));
     return installed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ class DesktopActivity;
 // The emulated phone of the desktop build, assembled and installed on the device bridge in one
 // place: the activity, the two analytics agents and the online-configuration agent sharing one
 // journal (analytics.jsonl), the online parameters from `onlineParams` with the last good set
-// kept in the data directory, and the reminder plug-in (reminders.json). The data directory must
+// kept in the data directory, the reminder plug-in (reminders.json) and the test ad networks. The data directory must
 // be set first. Returns the installed activity (owned by the bridge).
 class DesktopDevice {
 public:
@@ -19,6 +20,8 @@ public:
         std::string displayName;
         std::vector<std::string> installedPackages;
         std::string onlineParams; // --online-params: "", a file or an http(s) address
+        std::string testAds;      // --test-ads: the test ad networks' settings file, or ""
+        uint64_t seed = 0;        // the run's seed: the test networks draw their fills from it
     };
 
     static DesktopActivity* Install(const Options& options);

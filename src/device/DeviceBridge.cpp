@@ -31,6 +31,7 @@ void DeviceBridge::Install(std::unique_ptr<Activity> activity, std::unique_ptr<A
 void DeviceBridge::Uninstall()
 {
     DeviceServices& s = Current();
+    s.adNetworks.reset();
     s.reminders.reset();
     s.onlineConfig.reset();
     s.events.reset();
@@ -52,5 +53,12 @@ OnlineConfigAgent* OnlineConfigAgent::GetInstance()
         agent->OnInstanceTaken();
     return agent;
 }
+
+void DeviceBridge::SetAdNetworks(std::unique_ptr<AdNetworks> networks)
+{
+    Current().adNetworks = Current().activity ? std::move(networks) : nullptr;
+}
+
+AdNetworks* DeviceBridge::GetAdNetworks() { return Current().adNetworks.get(); }
 
 } // namespace bb

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/Activity.h"
+#include "device/AdNetworks.h"
 #include "device/AnalyticsAgent.h"
 #include "device/EventAgent.h"
 #include "device/OnlineConfigAgent.h"
@@ -18,6 +19,7 @@ struct DeviceServices {
     std::unique_ptr<EventAgent> events;
     std::unique_ptr<OnlineConfigAgent> onlineConfig;
     std::unique_ptr<ReminderPlugin> reminders;
+    std::unique_ptr<AdNetworks> adNetworks;
 };
 
 // The bridge to the phone platform's services. "Runs on the phone" means "a bridge is
@@ -39,6 +41,10 @@ public:
     static EventAgent* GetEventAgent();
     static OnlineConfigAgent* GetOnlineConfig();
     static ReminderPlugin* GetReminders();
+    // The ad networks' SDKs, given after Install (ignored without a bridge) and taken away by
+    // Uninstall; nullptr without a bridge or when the bridge has none.
+    static void SetAdNetworks(std::unique_ptr<AdNetworks> networks);
+    static AdNetworks* GetAdNetworks();
 };
 
 } // namespace bb

@@ -81,13 +81,42 @@ void Engine::SetApplicationPaused(bool paused)
 {
     if (paused == mPaused)
         return;
+    // A foreground screen already holds the game paused: the host changes only whether frames run.
+    const bool screened = mForegroundScreens > 0;
     if (paused) {
-        mScene->BroadcastApplicationPause(true);
+        if (!screened)
+            mScene->BroadcastApplicationPause(true);
         mPaused = true;
     } else {
         mPaused = false;
-        mScene->BroadcastApplicationPause(false);
+        if (!screened)
+            mScene->BroadcastApplicationPause(false);
     }
+}
+
+void Engine::PushForegroundScreen()
+{
+    if (mForegroundScreens == 0 && !mPaused)
+        mScene->BroadcastApplicationPause(true);
+    ++mForegroundScreens;
+}
+
+void Engine::PopForegroundScreen()
+{
+    assert(mForegroundScreens > 0 && "pop without a push");
+    if (mForegroundScreens == 0)
+        return;
+    --mForegroundScreens;
+    if (mForegroundScreens == 0 && !mPaused)
+        mScene->BroadcastApplicationPause(false);
+}
+
+void Engine::NotifyApplicationQuit()
+{
+    if (mQuitNotified)
+        return;
+    mQuitNotified = true;
+    mScene->BroadcastApplicationQuit();
 }
 
 void Engine::Frame()
@@ -95,12 +124,21 @@ void Engine::Frame()
     if (mPaused || mInFrame)
         return;
     mInFrame = true;
-    const double dt = 1.0 / static_cast<double>(Time::TargetFrameRate());
     ++Time::sFrame;
+    mInput.BeginFrame();
+    RunServices(FramePhase::Foreground);
+    if (mForegroundScreens > 0) {
+        // Only the screen in front runs; the game stands still behind it.
+        RunServices(FramePhase::Input);
+        RunServices(FramePhase::Render);
+        RunServices(FramePhase::EndFrame);
+        mInFrame = false;
+        return;
+    }
+    const double dt = 1.0 / static_cast<double>(Time::TargetFrameRate());
     Time::sDeltaTime = static_cast<float>(dt);
     Time::sTime += dt;
 
-    mInput.BeginFrame();
     RunServices(FramePhase::BeginFrame);
     mScene->RunPendingStarts();
 

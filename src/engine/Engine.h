@@ -20,13 +20,18 @@ enum class FramePhase {
     Input,      // after LateUpdate: UI event routing runs here
     Render,     // after the input phase, before end-of-frame routines
     EndFrame,   // after pending destroys
+    // First of all, right after input is read, in every frame: also in the frames of a
+    // foreground screen (see PushForegroundScreen). The phone's own screens and notifications
+    // run here.
+    Foreground,
 };
 
 // The engine: one scene world, the routine scheduler, input, and the frame loop in this order:
-//   read input -> BeginFrame services -> Start -> fixed steps (FixedUpdate, physics step, contact
-//   and trigger events, routines waiting for the step) -> Start -> Update -> routines waiting a
-//   frame, seconds or a condition -> LateUpdate -> Input services -> Render -> routines waiting
-//   for the end of the frame -> pending destroys -> scene activation -> EndFrame services.
+//   read input -> Foreground services -> BeginFrame services -> Start -> fixed steps
+//   (FixedUpdate, physics step, contact and trigger events, routines waiting for the step) ->
+//   Start -> Update -> routines waiting a frame, seconds or a condition -> LateUpdate -> Input
+//   services -> Render -> routines waiting for the end of the frame -> pending destroys -> scene
+//   activation -> EndFrame services.
 // Each logical frame lasts 1 / target frame rate; there is one fixed step per 1/60 s of game time.
 // Exactly one engine exists at a time; `Current()` reaches it.
 class Engine {
@@ -55,7 +60,23 @@ public:
     // Application pause (window minimised or unfocused; phone app in the background):
     // OnApplicationPause reaches every active component. While paused, Frame() does nothing.
     void SetApplicationPaused(bool paused);
-    bool IsApplicationPaused() const { return mPaused; }
+    // Whether the game is paused, by the host or by a foreground screen.
+    bool IsApplicationPaused() const { return mPaused || mForegroundScreens > 0; }
+    // Whether the host paused the application: then frames do nothing at all.
+    bool IsSuspended() const { return mPaused; }
+
+    // A screen of the phone's own in front of the game (a full-screen ad): as when another app
+    // comes to the front, the application is paused (OnApplicationPause(true) reaches every active
+    // component unless it already was paused), but frames go on for that screen. Such a frame
+    // runs the Foreground, Input, Render and EndFrame services and nothing of the scene: no
+    // Start, fixed step, physics, Update, routine, LateUpdate, destroy or scene load, no
+    // BeginFrame service (tweens, HTTP completions), and game time stands still. The frame count
+    // goes on, so scripted input and screenshots by frame still work. The last pop resumes the
+    // application unless the host still holds it paused. A push or pop made in the Foreground
+    // phase already decides the kind of the frame it is made in.
+    void PushForegroundScreen();
+    void PopForegroundScreen();
+    int ForegroundScreenCount() const { return mForegroundScreens; }
 
     // Scenes by name ("MainScene" -> resources/Scenes/MainScene.json). Loading replaces every
     // object of the current scene except persistent ones. Returns false (and logs) on failure,
@@ -66,6 +87,9 @@ public:
 
     void Quit() { mQuit = true; }
     bool QuitRequested() const { return mQuit; }
+    // The run is over, however it ended: OnApplicationQuit reaches every active component, once
+    // (later calls do nothing). The launcher calls it after the last frame, before its final save.
+    void NotifyApplicationQuit();
 
 private:
     friend class SceneLoadOperation;
@@ -85,8 +109,10 @@ private:
     std::vector<std::shared_ptr<SceneLoadOperation>> mLoads;
     std::string mSceneName;
     double mFixedAccumulator = 0;
-    bool mPaused = false;
+    bool mPaused = false; // by the host
+    int mForegroundScreens = 0;
     bool mQuit = false;
+    bool mQuitNotified = false;
     bool mInFrame = false;
 };
 

@@ -28,10 +28,17 @@ struct [[nodiscard]] PrefsResult {
 // and a flush that was cut short leaves every key as it was before that flush, never half
 // written. A flush costs one fsync (about 0.2 ms on a desktop SSD).
 //
-// A database that cannot be read (damaged, not a database, wrong layout, unreadable) is
-// reported, renamed to "prefs.db.corrupt-<unix time>" next to it (kept for inspection, never
-// deleted) and replaced by a fresh one. When even that fails (for example a read-only folder)
-// the store keeps working in memory only and says so in the log; the game never stops for it.
+// Only a file that is itself damaged (not a database, failed integrity check, a table of another
+// layout, a folder in its place) is set aside: every row that can still be read is rescued
+// first (PreferenceReader::Salvage), written to a new file beside it, and only then is the
+// damaged one renamed to "prefs.db.corrupt-<unix time>" (kept for inspection, never deleted)
+// and the new one put in its place. A start stopped half-way is finished by the next one.
+//
+// A sound file that cannot be opened for saving (a full disk, a read-only folder, an I/O error,
+// a file that is busy) is never touched: the store reads what it can from it read-only, keeps
+// that in memory only for the run (saves fail), logs why once and opens the file again at the
+// next start. A flush that fails during the run is logged once until saving works again; its
+// changes stay pending. The game never stops for any of it.
 //
 // Main thread only. Keys and values are arbitrary bytes and only ever reach SQLite as bound
 // parameters.
@@ -61,8 +68,8 @@ public:
     PrefsResult Flush();
     bool HasPendingChanges() const { return !mPending.empty(); }
 
-    // Every key with its stored text as one compact JSON object, keys in byte order (the
-    // launcher's --prefs-dump). Bytes that are not UTF-8 come out as U+FFFD.
+    // Every key with its stored text as one compact JSON object, keys in byte order. Bytes
+    // that are not UTF-8 come out as U+FFFD.
     std::string DumpJson() const;
 
     // False when the store fell back to memory only.
@@ -81,10 +88,14 @@ private:
     struct OpenError {
         int code = 0;
         std::string message;
+        bool damaged = false; // the file itself is damaged, not the storage around it
     };
+    void Open();
     std::optional<OpenError> TryOpen();
     void Close();
-    void MoveAside(const std::string& reason);
+    void ReplaceDamaged(const std::string& reason);
+    bool MoveAside();
+    void FinishInterruptedReplacement();
 
     std::string mPath;
     std::string mMovedAside;
@@ -94,6 +105,8 @@ private:
     std::map<std::string, std::string, std::less<>> mValues;
     // Changes since the last flush: a value to store, or nullopt to delete.
     std::map<std::string, std::optional<std::string>, std::less<>> mPending;
+    // The last flush failed (logged once; the next success says so).
+    bool mFlushFailing = false;
 };
 
 } // namespace bb

@@ -166,7 +166,11 @@ void UIGame::StartGame()
     gameGiveUp = false;
     gamePause = false;
     mCanWatchVideoToContinue = true;
+    // A retry starts the new game without passing BeforeShow: the badge of the last game goes
+    // here (it is raised again below if the new game's target is already reached).
     mTargetFinish = false;
+    if (mChallengeFinish)
+        mChallengeFinish->SetActive(false);
     mShootingStarted = false;
     mGameOverPending = false;
     mLostBallsNoted = 0;
@@ -181,7 +185,7 @@ void UIGame::StartGame()
     mDeadBalls.clear();
     mBalls.clear();
     SendGameEvent("start");
-    GameRunStats::OnGameStarted(Time::FrameCount());
+    GameRunStats::OnGameStarted();
 
     const int set = ClampOpeningSet(targets ? targets->GetStartGameWith() : 0);
     const ReleaseKind& kind = mReleaseBallsKind[static_cast<size_t>(set)];
@@ -321,6 +325,8 @@ void UIGame::SignOutFloatSonDialog(UIFloatDialog* floatson)
 void UIGame::GameOver()
 {
     Log::Info("GameOver!!!");
+    // A player who closes the game at the continue offer keeps what this game reached.
+    SaveGameRecords();
     mGameOverPending = true;
     StartGameRoutine(ShowGameOver());
 }
@@ -373,6 +379,7 @@ void UIGame::GameContinue()
     GameRunStats::OnContinue(true);
     UpdateCoins();
     SendGameEvent("continue");
+    GameRunStats::OnContinued();
     ReleaseBalls(kContinueBalls, 1);
     UpdateMoveTouchScale();
 }
@@ -382,6 +389,7 @@ void UIGame::GameContinueForFree()
     mCanWatchVideoToContinue = false;
     GameRunStats::OnContinue(false);
     SendGameEvent("continuefree");
+    GameRunStats::OnContinued();
     ReleaseBalls(kContinueBalls, 1);
     UpdateMoveTouchScale();
 }
@@ -397,6 +405,7 @@ void UIGame::GameGiveUp()
 {
     gameGiveUp = true;
     mGameOverPending = false;
+    GameRunStats::OnGameGivenUp();
     StopGameRoutines();
     DestroyBalls(mPoolBalls);
     DestroyBalls(mFlyBalls);
@@ -407,10 +416,21 @@ void UIGame::GameGiveUp()
             tool->GetGameObject()->SetActive(false);
     mShootTimes = 0;
     mShootingStarted = false;
+    SaveGameRecords();
+}
+
+void UIGame::SaveGameRecords()
+{
     if (DataUser* user = DataUser::Instance())
         user->SetBestScore(mScore);
     if (DataGameTarget* targets = DataGameTarget::Instance())
         targets->UpdateGameTargetProgress();
+}
+
+void UIGame::OnApplicationQuit()
+{
+    if (IsShow() && !gameGiveUp)
+        SaveGameRecords();
 }
 
 void UIGame::GameChallengeFinish()
@@ -450,6 +470,7 @@ void UIGame::Update()
     UIDialog::Update();
     UpdateMoveTouchScale();
     CheckBallsOutOfField();
+    CheckStalledFlights();
     // The back key reaches this screen through the dialogs' one-press arbiter (DoClose above),
     // which already leaves the key to a pop-up that floats over the game.
 }

@@ -110,6 +110,7 @@ void UIGame::ShootBall(Vector2 velocity)
     mBallShooter->Shoot(front, velocity);
     front->GetGameObject()->SetLayer(LayerManager::Instance()->LayerFlyBall);
     front->OpenTrail();
+    BeginFlight(*front);
     mFlyBalls.emplace_back(front);
     mBalls.erase(mBalls.begin());
 }
@@ -118,6 +119,7 @@ void UIGame::AddNewBall(Ball* ball)
 {
     if (!ball)
         return;
+    BeginFlight(*ball);
     mFlyBalls.emplace_back(ball);
     mPoolBalls.emplace_back(ball);
 }

@@ -236,6 +236,8 @@ void AssetDownloader::RetryStep(const char* why)
         Log::Info("AssetDownloader gave up on {} after {} attempt(s): {}", Quote(head.url), head.attempt, why);
         RemoveCurrentTask();
     } else {
+        Log::Info("AssetDownloader attempt {} for {} failed ({}); {} more after {} s", head.attempt, Quote(head.url), why,
+                  head.retry, head.delay);
         --head.retry;
     }
     isRunning = false;

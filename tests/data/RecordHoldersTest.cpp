@@ -65,6 +65,8 @@ TEST_P(EveryHolder, NullBehavesLikeAMissingRecord)
 INSTANTIATE_TEST_SUITE_P(Holders, EveryHolder, ::testing::ValuesIn(kHolders),
                          [](const ::testing::TestParamInfo<HolderCase>& param) { return std::string(param.param.name); });
 
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
 struct PlayerCase {
     const char* stored;
     int32_t coins;
@@ -98,10 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayerCase{R"({"coins":5})", 5, 0, ""},
                       PlayerCase{R"({"coins":5,"gems":[1],"nested":{"a":1}})", 5, 0, ""},
                       PlayerCase{R"({"coins":null,"bestScore":4})", 0, 4, ""},
-                      PlayerCase{R"({"coins":-5,"bestScore":0})", -5, 0, ""},
+                      PlayerCase{R"({"coins":-5,"bestScore":7})", 0, 7, "DataUserSave.coins"},
                       PlayerCase{R"({})", 0, 0, ""},
                       PlayerCase{R"({"coins":"12","bestScore":4})", 0, 4, "DataUserSave.coins"},
-                      PlayerCase{R"({"coins":3000000000,"bestScore":1})", 0, 1, "DataUserSave.coins"},
+                      PlayerCase{R"({"coins":3000000000,"bestScore":1})", kMax, 1, "DataUserSave.coins"},
+                      PlayerCase{R"({"coins":1099511627776,"bestScore":3})", kMax, 3, "DataUserSave.coins"},
+                      PlayerCase{R"({"coins":-1099511627776,"bestScore":3})", 0, 3, "DataUserSave.coins"},
+                      PlayerCase{R"({"coins":4,"bestScore":-20})", 4, 0, "DataUserSave.bestScore"},
+                      PlayerCase{R"({"coins":4,"bestScore":99999999999})", 4, kMax, "DataUserSave.bestScore"},
                       PlayerCase{R"({"coins":2,"bestScore":1.5})", 2, 0, "DataUserSave.bestScore"},
                       PlayerCase{R"({"coins":true,"bestScore":[9]})", 0, 0, "DataUserSave.bestScore"}),
                          [](const ::testing::TestParamInfo<PlayerCase>& i) {
@@ -117,14 +123,36 @@ TEST_F(RecordHolders, PlayerChangesAreWrittenImmediately)
     user->ReduceCoins(30);
     EXPECT_EQ(OnDisk("DataUserSave"), R"({"coins":11,"bestScore":0})");
     user->ReduceCoins(20);
-    EXPECT_EQ(user->GetDataUser().coins, -9) << "no floor: callers check the price first";
+    EXPECT_EQ(user->GetDataUser().coins, 0) << "callers check the price first; coins never go below zero";
     user->SetBestScore(50);
     user->SetBestScore(20);
-    EXPECT_EQ(OnDisk("DataUserSave"), R"({"coins":-9,"bestScore":50})");
+    EXPECT_EQ(OnDisk("DataUserSave"), R"({"coins":0,"bestScore":50})");
 
     EndRun();
-    EXPECT_EQ(DataUser::Instance()->GetDataUser().coins, -9) << "the next run reads the same record";
+    EXPECT_EQ(DataUser::Instance()->GetDataUser().coins, 0) << "the next run reads the same record";
     EXPECT_EQ(DataUser::Instance()->GetDataUser().bestScore, 50);
+}
+
+TEST_F(RecordHolders, NegativeStoredCoinsStartFromZero)
+{
+    Stored("DataUserSave", R"({"coins":-5,"bestScore":12})");
+    DataUser::Instance()->AddCoins(2);
+    EXPECT_EQ(DataUser::Instance()->GetDataUser().coins, 2);
+    EXPECT_EQ(OnDisk("DataUserSave"), R"({"coins":2,"bestScore":12})");
+}
+
+TEST_F(RecordHolders, ImpossibleCountersAreRepairedAndTheRestIsKept)
+{
+    Stored("DataStatistics", R"({"isRated":true,"playtimes":-3,"wintimes":1099511627776})");
+    LogCapture log;
+    DataStatistics* stats = DataStatistics::Instance();
+    EXPECT_EQ(stats->playTimes(), 0);
+    EXPECT_EQ(stats->winTimes(), kMax);
+    EXPECT_TRUE(stats->isRated());
+    EXPECT_TRUE(log.Contains("DataStatisticsSave.playtimes"));
+    EXPECT_FALSE(log.Contains("InitData exception"));
+    EXPECT_EQ(OnDisk("DataStatistics"), R"({"isRated":true,"playtimes":0,"wintimes":2147483647})")
+        << "the repaired record is stored";
 }
 
 TEST_F(RecordHolders, LowerBestScoreStillWritesTheRecord)

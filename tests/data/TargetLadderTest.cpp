@@ -4,7 +4,9 @@
 #include "engine/Log.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -218,10 +220,8 @@ TEST_F(TargetLadder, AMemberOfTheWrongTypeKeepsTheBuiltInValueOfThatTarget)
 
 TEST_F(TargetLadder, ADamagedLadderIsLoggedAndReplacedAndNothingElseIsLost)
 {
-    const std::string nine = LadderText(0).substr(0, LadderText(0).rfind(",{")) + "]";
-    const std::string eleven = LadderText(0).substr(0, LadderText(0).size() - 1) + R"(,{"targetDesc":"x"}])";
     const std::string damagedTexts[] = {"not json", R"([{"targetDesc":)", "{}", R"({"targetDesc":"a"})", "[]",
-                                        "[1,2,3,4,5,6,7,8,9,10]", nine, eleven, "\xff", "42", R"("text")"};
+                                        "\xff", "42", R"("text")"};
     for (const std::string& damaged : damagedTexts) {
         EndRun();
         Stored("SomeOtherKey", "kept");
@@ -238,6 +238,98 @@ TEST_F(TargetLadder, ADamagedLadderIsLoggedAndReplacedAndNothingElseIsLost)
         EXPECT_EQ(OnDisk("DataUserSave"), R"({"coins":12,"bestScore":3})");
     }
 }
+
+// The ladder as JSON values, to edit one entry at a time.
+nlohmann::json LadderJson(int finished, int amount = 0) { return nlohmann::json::parse(LadderText(finished, amount)); }
+
+std::vector<DataGameTargetSave> Ladder(int finished, int amount = 0)
+{
+    return DataGameTargetSave::ListFromJson(LadderText(finished, amount), DataGameTarget::DefaultTargets()).value.value();
+}
+
+struct LadderRepairCase {
+    const char* name;
+    std::function<nlohmann::json()> stored;
+    std::function<std::vector<DataGameTargetSave>()> repaired;
+    int current;
+};
+
+class LadderRepair : public test::SavedRecordsFixture, public ::testing::WithParamInterface<LadderRepairCase> {};
+
+// A ladder with an impossible member or of the wrong length is repaired where it is wrong; the
+// finished marks and the progress of every entry it holds are kept.
+TEST_P(LadderRepair, FixesTheWrongMemberAndKeepsTheProgress)
+{
+    Stored("dataStartGameWithName", "2");
+    Stored("dataGameTargetName", GetParam().stored().dump());
+    LogCapture log;
+    const std::vector<DataGameTargetSave> expected = GetParam().repaired();
+    EXPECT_EQ(Targets().GetDataGameTarget(), expected);
+    EXPECT_EQ(Targets().mCurrentTargetIndex(), GetParam().current);
+    EXPECT_TRUE(log.Contains("DataGameTarget")) << "the repair is logged";
+    EXPECT_FALSE(log.Contains("InitData exception"));
+    EXPECT_EQ(OnDisk("dataGameTargetName"), DataGameTargetSave::ListToJson(expected)) << "the repaired ladder is stored";
+    EXPECT_EQ(Targets().GetStartGameWith(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LadderRepair,
+    ::testing::Values(
+        LadderRepairCase{"amounts_of_zero_or_less",
+                         [] {
+                             nlohmann::json j = LadderJson(2, 7);
+                             j[4]["targetAmount"] = 0;
+                             j[5]["targetAmount"] = -5;
+                             return j;
+                         },
+                         [] { return Ladder(2, 7); }, 2},
+        LadderRepairCase{"negative_progress",
+                         [] {
+                             nlohmann::json j = LadderJson(2, 7);
+                             j[2]["currentAmount"] = -3;
+                             j[6]["currentAmount"] = -1;
+                             return j;
+                         },
+                         [] { return Ladder(2, 0); }, 2},
+        LadderRepairCase{"progress_past_the_amount",
+                         [] {
+                             nlohmann::json j = LadderJson(2, 7);
+                             j[1]["currentAmount"] = 3;      // finished: the whole amount
+                             j[2]["currentAmount"] = 5000;   // counting: one short of it
+                             return j;
+                         },
+                         [] { return Ladder(2, 99); }, 2},
+        LadderRepairCase{"nine_targets",
+                         [] {
+                             nlohmann::json j = LadderJson(3, 40);
+                             j.erase(9);
+                             return j;
+                         },
+                         [] { return Ladder(3, 40); }, 3},
+        LadderRepairCase{"four_targets",
+                         [] {
+                             nlohmann::json j = LadderJson(3, 40);
+                             j.erase(j.begin() + 4, j.end());
+                             return j;
+                         },
+                         [] { return Ladder(3, 40); }, 3},
+        LadderRepairCase{"eleven_targets",
+                         [] {
+                             nlohmann::json j = LadderJson(4, 12);
+                             j.push_back({{"targetDesc", "x"}, {"currentAmount", 1}, {"targetAmount", 2}, {"finished", true}});
+                             return j;
+                         },
+                         [] { return Ladder(4, 12); }, 4},
+        LadderRepairCase{"an_entry_that_is_no_target",
+                         [] {
+                             nlohmann::json j = LadderJson(2, 7);
+                             j[6] = 42;
+                             return j;
+                         },
+                         [] { return Ladder(2, 7); }, 2},
+        LadderRepairCase{"no_entry_is_a_target", [] { return nlohmann::json::parse("[1,2,3,4,5,6,7,8,9,10]"); },
+                         [] { return DataGameTarget::DefaultTargets(); }, 0}),
+    [](const ::testing::TestParamInfo<LadderRepairCase>& param) { return std::string(param.param.name); });
 
 TEST_F(TargetLadder, NullLadderBehavesLikeAMissingOne)
 {

@@ -5,6 +5,7 @@
 #include "engine/TestCaseName.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,7 +67,7 @@ TEST_F(ThemeState, ABadIndexOrStateChangesNothing)
 TEST_F(ThemeState, TheCurrentThemeIsTheFirstSelectedOneElseTheFirst)
 {
     const std::pair<const char*, int> kCases[] = {{"[2,0,0]", 0}, {"[1,2,0]", 1}, {"[1,1,2]", 2},
-                                                  {"[1,1,1]", 0}, {"[0,2,2]", 1}, {"[1,0,0,2]", 3}};
+                                                  {"[1,1,1]", 0}, {"[1,0,0,2]", 3}};
     for (const auto& [stored, id] : kCases) {
         EndRun();
         Stored("DataThemeName", stored);
@@ -77,8 +78,7 @@ TEST_F(ThemeState, TheCurrentThemeIsTheFirstSelectedOneElseTheFirst)
 
 TEST_F(ThemeState, ADamagedListIsLoggedAndReplacedAndNothingElseIsLost)
 {
-    for (const char* damaged : {"x", "{}", R"([1,"a"])", "[2,0,7]", "[2.5,0,0]", "[-1,0,0]", "[]", "[2,0,", "\xff",
-                                "2", "[[2],0,0]"}) {
+    for (const char* damaged : {"x", "{}", "[]", "[2,0,", "\xff", "2", R"({"themes":[1,2]})"}) {
         EndRun();
         Stored("SomeOtherKey", "kept");
         Stored("dataStartGameWithName", "5");
@@ -91,6 +91,41 @@ TEST_F(ThemeState, ADamagedListIsLoggedAndReplacedAndNothingElseIsLost)
         EXPECT_EQ(OnDisk("dataStartGameWithName"), "5");
     }
 }
+
+struct RepairCase {
+    const char* stored;
+    std::vector<int32_t> repaired;
+};
+
+class ThemeRepair : public test::SavedRecordsFixture, public ::testing::WithParamInterface<RepairCase> {};
+
+// A list with an impossible entry keeps every theme the player bought: a state that is not 0, 1
+// or 2 becomes locked, a second selected theme becomes owned, the first theme is always owned,
+// and a repaired list without a selected theme selects the first one.
+TEST_P(ThemeRepair, KeepsTheBoughtThemesAndFixesOnlyTheWrongEntries)
+{
+    Stored("SomeOtherKey", "kept");
+    Stored("DataThemeName", GetParam().stored);
+    LogCapture log;
+    EXPECT_EQ(Themes().GetDataThemes(), GetParam().repaired) << GetParam().stored;
+    EXPECT_TRUE(log.Contains("DataTheme ")) << GetParam().stored;
+    EXPECT_FALSE(log.Contains("InitData exception")) << GetParam().stored;
+    EXPECT_EQ(OnDisk("DataThemeName"), fmt::format("[{}]", fmt::join(GetParam().repaired, ",")))
+        << "the repaired list is stored";
+    EXPECT_EQ(OnDisk("SomeOtherKey"), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThemeRepair,
+                         ::testing::Values(RepairCase{"[2,2,2]", {2, 1, 1}}, RepairCase{"[1,2,5]", {1, 2, 0}},
+                                           RepairCase{"[0,2,2]", {1, 2, 1}}, RepairCase{"[2,0,7]", {2, 0, 0}},
+                                           RepairCase{"[1,1,-4]", {2, 1, 0}}, RepairCase{R"([1,"a"])", {2, 0, 0}},
+                                           RepairCase{"[2.5,0,0]", {2, 0, 0}}, RepairCase{"[-1,0,0]", {2, 0, 0}},
+                                           RepairCase{"[[2],0,0]", {2, 0, 0}}, RepairCase{"[0,0,0]", {2, 0, 0}},
+                                           RepairCase{"[1,1,2,2]", {1, 1, 2, 1}},
+                                           RepairCase{"[1,2,1099511627776]", {1, 2, 0}}),
+                         [](const ::testing::TestParamInfo<RepairCase>& i) {
+                             return bb::test::CaseName(i.index, i.param.stored);
+                         });
 
 TEST_F(ThemeState, NullBehavesLikeAMissingList)
 {

@@ -299,7 +299,7 @@ private:
     {
         namespace fs = std::filesystem;
         const fs::path real(mRealRoot), mine(mResources.Root());
-        for (const char* dir : {"Textures", "Prefabs", "Sound", "Materials", "Fonts"})
+        for (const char* dir : {"Textures", "Prefabs", "Sound", "Materials", "Fonts", "Device"})
             if (fs::exists(real / dir))
                 fs::create_directory_symlink(real / dir, mine / dir);
         nlohmann::json scene;

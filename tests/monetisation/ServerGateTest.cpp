@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
+#include <algorithm>
 
 namespace bb::test {
 namespace {
@@ -83,7 +83,7 @@ TEST_P(ServerGateTest, OnlyAnAnswerOfZeroStartsTheAdNetworks)
     RunUntilSettled(sdk);
     server.Stop(); // its log is complete once it has ended
 
-    EXPECT_EQ(server.Requests("/check").size(), c.checks);
+    EXPECT_EQ(server.LoggedRequests("/check").size(), c.checks);
     EXPECT_EQ(sdk->IsCheckRequested(), c.checks > 0);
     const std::vector<std::string> events = EventValues("GetCheckUrl");
     if (c.event) {
@@ -129,12 +129,15 @@ TEST_F(ServerGateRunTest, TheCheckCarriesThePackageAndTheTimeAndInitAdsNamesEach
     const int64_t after = Clock::UnixSeconds();
     server.Stop();
 
-    const auto checks = server.Requests("/check");
+    const auto checks = server.LoggedRequests("/check");
     ASSERT_EQ(checks.size(), 1u);
     const std::string query = checks[0]["query"];
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(query, m, std::regex(R"(req=com\.bounceback\.game&t=(\d+))"))) << query;
-    const int64_t t = std::stoll(m[1]);
+    const std::string form = "req=com.bounceback.game&t=";
+    ASSERT_EQ(query.rfind(form, 0), 0u) << query;
+    const std::string seconds = query.substr(form.size());
+    ASSERT_FALSE(seconds.empty());
+    ASSERT_TRUE(std::all_of(seconds.begin(), seconds.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) << query;
+    const int64_t t = std::stoll(seconds);
     EXPECT_GE(t, before);
     EXPECT_LE(t, after);
 

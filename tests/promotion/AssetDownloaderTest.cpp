@@ -21,7 +21,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,7 +226,8 @@ TEST_F(AssetDownloaderTest, AFileIsStoredUnderTheMd5OfItsAddressWithItsExactByte
     ASSERT_EQ(got.size(), 1u);
     const std::string name = got[0].substr(dir.Path().size() + 1);
     EXPECT_EQ(got[0], dir.Path() + "/" + name);
-    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9a-f]{32}"))) << name;
+    EXPECT_EQ(name.size(), 32u);
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
     EXPECT_EQ(name, Utils::Md5Sum(url));
     FileReadResult stored = Files::ReadAll(got[0]);
     ASSERT_TRUE(stored) << stored.message;
@@ -352,6 +352,21 @@ TEST_F(AssetDownloaderTest, BodiesOverTheirCapAreFailedAttempts)
             EXPECT_EQ(got[0].size(), c.bodyBytes);
         }
     }
+}
+
+TEST_F(AssetDownloaderTest, ADataFolderThatCannotBeWrittenDropsFilesQuietlyAndTextStillArrives)
+{
+    // Below a plain file, so no folder can be made there (whoever runs the test).
+    ASSERT_TRUE(Files::WriteAtomic(dir / "plain", std::string_view("x")));
+    Files::SetDataDir(dir / "plain/data");
+    AssetDownloader* downloader = AssetDownloader::Instance();
+    LogCapture log;
+    downloader->DownloadFile(server.Url("/bytes"), 0, 1, [this](const std::string& s) { got.push_back("file:" + s); });
+    downloader->DownloadContent(server.Url("/text/after"), 0, 0, [this](const std::string& s) { got.push_back(s); });
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(server.Count("/bytes"), 2);
+    EXPECT_EQ(got, (std::vector<std::string>{"body of after"}));
+    EXPECT_TRUE(log.Contains("AssetDownloader gave up on " + server.Url("/bytes")));
 }
 
 TEST_F(AssetDownloaderTest, ACallbackMayAskAgainAndOneThatThrowsDoesNotStopTheOthers)

@@ -327,10 +327,12 @@ bool DevServer::process_and_close_socket(socket_t sock)
         bool closed = false;
         ok = process_request(stream, /*close_connection=*/true, closed, nullptr);
         tExchange = nullptr;
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
+        // Logged before the connection ends, so a client that has its whole answer finds the
+        // request in the log.
         if (exchange.log && !exchange.entry.path.empty())
             mLog.Add(std::move(exchange.entry));
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
     }
     return ok;
 }
@@ -368,9 +370,10 @@ bool DevServer::HandleRawFault(socket_t sock, const std::string& method, const s
             junk += static_cast<char>((i * 37 + 11) & 0xff);
         SendAll(sock, junk);
         entry.bytes = junk.size();
+        mLog.Add(std::move(entry));
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
-        break;
+        return true;
     }
     case FaultMode::Reset: {
         Answer answer = Resolve(path);
@@ -386,12 +389,13 @@ bool DevServer::HandleRawFault(socket_t sock, const std::string& method, const s
         // Give the half body a moment on the wire, then abort: a linger of 0 makes close()
         // send a reset instead of an orderly end.
         std::this_thread::sleep_for(20ms);
+        entry.status = answer.status;
+        entry.bytes = half;
+        mLog.Add(std::move(entry));
         linger abort{1, 0};
         ::setsockopt(sock, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         ::close(sock);
-        entry.status = answer.status;
-        entry.bytes = half;
-        break;
+        return true;
     }
     case FaultMode::Stall: {
         // Nothing is sent; the connection ends when the client gives up (or the limit passes).
@@ -408,18 +412,32 @@ bool DevServer::HandleRawFault(socket_t sock, const std::string& method, const s
                     break;
             }
         }
+        mLog.Add(std::move(entry));
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
-        break;
+        return true;
     }
     default:
         return false;
     }
-    mLog.Add(std::move(entry));
-    return true;
 }
 
 void DevServer::HandleGet(const httplib::Request& req, httplib::Response& res)
+{
+    AnswerGet(req, res);
+    // A whole answer is logged before it is sent, so that a client holding it always finds its
+    // line; an answer from a content provider (endless, drip) is logged when it ends.
+    Exchange* exchange = tExchange;
+    if (exchange == nullptr || exchange->countedBody)
+        return;
+    exchange->entry.status = res.status == -1 ? 200 : res.status; // httplib's "not set yet" means 200
+    exchange->entry.bytes = res.body.size();
+    if (exchange->log)
+        mLog.Add(exchange->entry);
+    exchange->log = false;
+}
+
+void DevServer::AnswerGet(const httplib::Request& req, httplib::Response& res)
 {
     Exchange* exchange = tExchange;
     const size_t q = req.target.find('?');

@@ -77,6 +77,7 @@ private:
     bool HandleRawFault(socket_t sock, const std::string& method, const std::string& target);
 
     void HandleGet(const httplib::Request& req, httplib::Response& res);
+    void AnswerGet(const httplib::Request& req, httplib::Response& res);
     void HandleControl(const httplib::Request& req, httplib::Response& res);
     Answer Resolve(const std::string& path) const;
     std::string ReadParams() const;

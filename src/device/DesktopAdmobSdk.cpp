@@ -1,0 +1,196 @@
+#include "device/DesktopAdmobSdk.h"
+
+#include "device/TestAdBanner.h"
+#include "device/TestAdRunner.h"
+#include "engine/Log.h"
+
+namespace bb {
+
+namespace {
+
+constexpr const char* kNetwork = DesktopAdmobSdk::kNetwork;
+
+class TestBannerView : public AdmobBannerView {
+public:
+    TestBannerView(std::weak_ptr<TestAdRunner> runner, std::string unitId, AdmobSdk::AdPosition position)
+        : mRunner(std::move(runner)), mUnitId(std::move(unitId)), mPosition(position)
+    {
+    }
+
+    void LoadAd() override
+    {
+        auto runner = mRunner.lock();
+        if (!runner)
+            return;
+        const uint64_t load = ++mLoad;
+        ++mRefresh; // the load's end plans the next refresh
+        const TestAdRunner::LoadResult result = runner->DecideLoad(mUnitId);
+        Log::Info("TestAds {}: banner {} loading", kNetwork, mUnitId);
+        runner->After(result.latency, mAlive, [this, load, result] { OnLoadEnded(load, result); });
+    }
+
+    void Show() override
+    {
+        mShown = true;
+        Refresh();
+        ScheduleRefresh();
+    }
+
+    void Hide() override
+    {
+        mShown = false;
+        ++mRefresh;
+        Refresh();
+    }
+
+private:
+    void OnLoadEnded(uint64_t load, const TestAdRunner::LoadResult& result)
+    {
+        if (load != mLoad)
+            return; // a newer load replaced this one
+        auto runner = mRunner.lock();
+        if (!runner)
+            return;
+        if (result.filled) {
+            mLoaded = true;
+            ++mCreative;
+            Log::Info("TestAds {}: banner {} loaded ad #{}", kNetwork, mUnitId, mCreative);
+            runner->Notify(mAlive, [this] { onAdLoaded.Invoke(); });
+        } else {
+            // A banner that had an ad keeps showing it, as after a failed refresh on the phone.
+            Log::Info("TestAds {}: banner {} failed to load: {}", kNetwork, mUnitId, result.error);
+            runner->Notify(mAlive, [this, error = result.error] { onAdFailedToLoad.Invoke(error); });
+        }
+        Refresh();
+        ScheduleRefresh();
+    }
+
+    // While shown, the view fetches a new ad now and then by itself (a newer plan, a load or a
+    // hide cancels the pending one).
+    void ScheduleRefresh()
+    {
+        auto runner = mRunner.lock();
+        const double every = runner ? runner->Settings().bannerRefresh : 0;
+        if (!runner || !mShown || every <= 0 || mLoad == 0)
+            return;
+        const uint64_t plan = ++mRefresh;
+        runner->After(every, mAlive, [this, plan] {
+            if (plan == mRefresh && mShown)
+                LoadAd();
+        });
+    }
+
+    void Refresh()
+    {
+        const bool visible = mShown && mLoaded;
+        if (!mStrip && visible) {
+            auto runner = mRunner.lock();
+            GameObject* layer = runner ? runner->BannerLayer() : nullptr;
+            if (layer) {
+                std::weak_ptr<TestAdRunner> weak = mRunner;
+                const std::string unit = mUnitId;
+                mStrip = TestAdBanner::Create(
+                    layer, kNetwork, mUnitId,
+                    mPosition == AdmobSdk::AdPosition::Top ? TestAdBanner::Edge::Top : TestAdBanner::Edge::Bottom,
+                    [weak, unit] {
+                        if (auto r = weak.lock())
+                            r->OpenClick(kNetwork, unit, r->Settings().ForUnit(unit).clickUrl);
+                    });
+            }
+        }
+        if (mStrip) {
+            mStrip->SetCreative(mCreative);
+            mStrip->SetVisible(visible);
+        }
+    }
+
+    std::weak_ptr<TestAdRunner> mRunner;
+    std::string mUnitId;
+    AdmobSdk::AdPosition mPosition;
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+    std::unique_ptr<TestAdBanner> mStrip;
+    uint64_t mLoad = 0;
+    uint64_t mRefresh = 0;
+    int mCreative = 0;
+    bool mLoaded = false;
+    bool mShown = false;
+};
+
+class TestInterstitial : public AdmobInterstitial {
+public:
+    TestInterstitial(std::weak_ptr<TestAdRunner> runner, std::string unitId)
+        : mRunner(std::move(runner)), mUnitId(std::move(unitId))
+    {
+    }
+
+    void LoadAd() override
+    {
+        auto runner = mRunner.lock();
+        if (!runner)
+            return;
+        mLoaded = false;
+        const uint64_t load = ++mLoad;
+        const TestAdRunner::LoadResult result = runner->DecideLoad(mUnitId);
+        Log::Info("TestAds {}: interstitial {} loading", kNetwork, mUnitId);
+        runner->After(result.latency, mAlive, [this, load, result] {
+            if (load != mLoad)
+                return;
+            auto r = mRunner.lock();
+            if (!r)
+                return;
+            mLoaded = result.filled;
+            if (result.filled) {
+                Log::Info("TestAds {}: interstitial {} loaded", kNetwork, mUnitId);
+                r->Notify(mAlive, [this] { onAdLoaded.Invoke(); });
+            } else {
+                Log::Info("TestAds {}: interstitial {} failed to load: {}", kNetwork, mUnitId, result.error);
+                r->Notify(mAlive, [this, error = result.error] { onAdFailedToLoad.Invoke(error); });
+            }
+        });
+    }
+
+    bool IsLoaded() const override { return mLoaded; }
+
+    void Show() override
+    {
+        auto runner = mRunner.lock();
+        if (!runner)
+            return;
+        if (!mLoaded) {
+            Log::Warn("TestAds {}: interstitial {} is not loaded; nothing to show", kNetwork, mUnitId);
+            return;
+        }
+        TestFullScreenAd ad;
+        ad.network = kNetwork;
+        ad.unitId = mUnitId;
+        ad.unit = runner->Settings().ForUnit(mUnitId);
+        ad.format = ad.unit.format.value_or(TestAdFormat::Interstitial);
+        ad.owner = mAlive;
+        ad.onOpening = [this] { onAdOpening.Invoke(); };
+        ad.onEnd = [this](TestAdEnd) { onAdClosed.Invoke(); };
+        if (runner->ShowFullScreen(std::move(ad)))
+            mLoaded = false; // one ad shows once
+    }
+
+private:
+    std::weak_ptr<TestAdRunner> mRunner;
+    std::string mUnitId;
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+    uint64_t mLoad = 0;
+    bool mLoaded = false;
+};
+
+} // namespace
+
+std::unique_ptr<AdmobBannerView> DesktopAdmobSdk::CreateBannerView(const std::string& unitId, AdSize,
+                                                                   AdPosition position)
+{
+    return std::make_unique<TestBannerView>(mRunner, unitId, position);
+}
+
+std::unique_ptr<AdmobInterstitial> DesktopAdmobSdk::CreateInterstitial(const std::string& unitId)
+{
+    return std::make_unique<TestInterstitial>(mRunner, unitId);
+}
+
+} // namespace bb
