@@ -10,6 +10,15 @@
 // material and sensor flag, and the scene's collision matrix as filter bits. Each iteration
 // builds both untimed and then times kFrames frames of each; "ratio" is game time over raw time.
 //
+// BM_GameFrameVsTrackedRaw/N: the same game frames against raw Box2D stepping copies of the game's
+// world that follow it: every kTrackFrames frames the game's world is copied again (and the copy
+// stepped once, untimed, so that its contacts exist), then kTrackFrames raw steps and kTrackFrames
+// game frames are timed. The copy made once above drifts away from the game within the two
+// seconds: the game bounces balls off the board, collects them into the funnel (at 1,000 balls a
+// pile of some 200 balls and 570 touching contacts forms there) and removes lost ones, while the
+// copy's balls fly on; its ratio then also holds Box2D's work on that pile. Here the raw side
+// steps the world the game really has, so the ratio is what the game adds to Box2D.
+//
 // BM_AutoplayRealTime: a whole headless autoplay run through the launcher (the same path as
 // `bounceback --headless --autoplay --frames F`), reported as game seconds per wall second.
 
@@ -304,6 +313,52 @@ void BM_GameFrameVsRaw(benchmark::State& state)
 BENCHMARK(BM_GameFrameVsRaw)->Arg(50)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameFrameVsRaw)->Arg(200)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameFrameVsRaw)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kTrackFrames = 10;
+
+void BM_GameFrameVsTrackedRaw(benchmark::State& state)
+{
+    Log::SetQuiet(true);
+    const int flying = static_cast<int>(state.range(0));
+    double gameTotal = 0, rawTotal = 0, box2dTotal = 0;
+    for (auto _ : state) {
+        GameWorld game(flying);
+        if (!game.Ok()) {
+            state.SkipWithError("the main scene did not start a game");
+            break;
+        }
+        double gameTime = 0;
+        for (int done = 0; done < kFrames; done += kTrackFrames) {
+            RawWorld raw(game.Physics());
+            raw.Step(); // its contacts, as the game's world has them
+            double rawTime = 0;
+            {
+                const auto start = Clock::now();
+                for (int i = 0; i < kTrackFrames; ++i)
+                    raw.Step();
+                rawTime = Seconds(Clock::now() - start);
+            }
+            const auto start = Clock::now();
+            for (int i = 0; i < kTrackFrames; ++i) {
+                game.Frame();
+                box2dTotal += game.Physics().GetB2World().GetProfile().step * 1e-3;
+            }
+            gameTime += Seconds(Clock::now() - start);
+            rawTotal += rawTime;
+        }
+        gameTotal += gameTime;
+        state.SetIterationTime(gameTime);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["game_ms_per_frame"] = gameTotal / iterations / kFrames * 1e3;
+    state.counters["raw_ms_per_step"] = rawTotal / iterations / kFrames * 1e3;
+    state.counters["ratio"] = rawTotal > 0 ? gameTotal / rawTotal : 0;
+    state.counters["box2d_ratio"] = rawTotal > 0 ? box2dTotal / rawTotal : 0;
+    state.counters["around_ms_per_frame"] = (gameTotal - box2dTotal) / iterations / kFrames * 1e3;
+    Log::SetQuiet(false);
+}
+BENCHMARK(BM_GameFrameVsTrackedRaw)->Arg(200)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameVsTrackedRaw)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_AutoplayRealTime(benchmark::State& state)
 {

@@ -274,7 +274,8 @@ bool AutoplayBot::HandleGameOverWithoutPopup(UIGame& game)
     mHandledGameOver = over;
     mStats.directMoves += 1;
     const DataUser* user = DataUser::Instance();
-    const bool canPay = user && user->GetDataUser().coins >= UIGame::kContinueCost;
+    const bool canPay = mContinuePolicy != ContinuePolicy::Never && user &&
+                        user->GetDataUser().coins >= UIGame::kContinueCost;
     if (!mSaidDirect) {
         Log::Warn("AutoplayBot: game over without a continue pop-up; continuing or retrying through the game screen");
         mSaidDirect = true;
@@ -300,19 +301,27 @@ void AutoplayBot::HandleMenus(UIGame* game)
     if (++mMenuFrames < mTraits.pressDelayFrames)
         return;
     const DataUser* user = DataUser::Instance();
-    const bool canPay = user && user->GetDataUser().coins >= UIGame::kContinueCost;
+    const bool canPay = mContinuePolicy != ContinuePolicy::Never && user &&
+                        user->GetDataUser().coins >= UIGame::kContinueCost;
     const UIControl* control = UIControl::gUIControl.Get();
     const bool hasHome = control && control->uiHome;
+    const char* giveUp = hasHome ? "UIContinue.BackHome" : "UIContinue.Retry";
+    // The free video continue, once per game over: when it did not bring the game back, the
+    // continue pop-up is there again and the bot gives up.
+    const uint64_t over = game ? game->GetLastGameOverFrame() : 0;
+    const bool tryVideo = mContinuePolicy == ContinuePolicy::Always && !canPay && over != 0 && over != mVideoTriedFor;
     // In order of preference; a control covered by another pop-up is passed over.
-    const char* const choices[] = {
-        "UITipChallengeFinish.OK",
-        canPay ? "UIContinue.Continue" : (hasHome ? "UIContinue.BackHome" : "UIContinue.Retry"),
-        "UIPause.ContinueGame",
-        "UITipGetGift.OKBtn",
-        "UIHome.ShowGame",
-        "UIFloatDialog.Close",
-    };
-    if (PressFirstReachable(choices, static_cast<int>(std::size(choices)))) {
+    std::vector<const char*> choices{"UITipChallengeFinish.OK"};
+    if (canPay)
+        choices.push_back("UIContinue.Continue");
+    else if (tryVideo)
+        choices.insert(choices.end(), {"UIContinue.FreeVideo", giveUp}); // give up when it is not offered
+    else
+        choices.push_back(giveUp);
+    if (mContinuePolicy == ContinuePolicy::Always)
+        choices.push_back("UITipVideoContinue.WatchVideoToContinueGame");
+    choices.insert(choices.end(), {"UIPause.ContinueGame", "UITipGetGift.OKBtn", "UIHome.ShowGame", "UIFloatDialog.Close"});
+    if (PressFirstReachable(choices.data(), static_cast<int>(choices.size()))) {
         mMenuFrames = 0;
         mMenuPause = mTraits.pressDelayFrames;
         mStuckFrames = 0;
@@ -357,6 +366,9 @@ bool AutoplayBot::PressAction(const std::string& action)
     if (!EventSystem::QueueClick(mEngine->GetInput(), control))
         return false;
     mStats.presses += 1;
+    if (action == "UIContinue.FreeVideo")
+        if (const UIGame* game = UIGame::Current())
+            mVideoTriedFor = game->GetLastGameOverFrame();
     if (action == "UIContinue.Continue")
         mStats.continues += 1;
     else if (action == "UIContinue.BackHome" || action == "UIContinue.Retry")

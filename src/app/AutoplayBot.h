@@ -25,7 +25,9 @@ class UIGame;
 //     walls (found once per game by ray casts at the board's height).
 //   - Game over: continues with coins when it has enough (the continue pop-up's coin control),
 //     otherwise gives up (back home when the scene has a home screen, else retry) and starts the
-//     next game; the challenge-finished pop-up is confirmed; other pop-ups are closed.
+//     next game; the challenge-finished pop-up is confirmed; other pop-ups are closed. The
+//     continue policy changes this: Never gives up at once, Always also tries the free video
+//     continue once per game over when the pop-up offers it and the coins are short.
 //
 // Skill (0..1) sets how well it plays: how often it looks again at the field (reaction), how far
 // off its aim is per ball, and how fast its hand moves. Skill 1 is near perfect, 0 clumsy. Every
@@ -45,6 +47,10 @@ public:
         int pressDelayFrames = 20; // how long a pop-up or screen is looked at before a press
     };
     static Traits TraitsFor(float skill);
+
+    // What it does at a game over that offers a continue.
+    enum class ContinuePolicy { Never, Coins, Always };
+    void SetContinuePolicy(ContinuePolicy policy) { mContinuePolicy = policy; }
 
     struct Stats {
         int guideTaps = 0;
@@ -122,6 +128,8 @@ private:
     uint64_t mHandledGameOver = 0;
     int mStuckFrames = 0;
     bool mSaidDirect = false;
+    ContinuePolicy mContinuePolicy = ContinuePolicy::Coins;
+    uint64_t mVideoTriedFor = 0; // the game over whose free video continue it has tried
 };
 
 } // namespace bb

@@ -2,6 +2,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/InputScript.h"
+#include "app/Simulator.h"
 
 #include "gameplay/GameComponents.h"
 #include "gameplay/GameRunStats.h"
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace bb {
@@ -135,6 +137,9 @@ std::string Launcher::DefaultScene()
 
 int Launcher::Main(int argc, char** argv)
 {
+    // `bounceback simulate ...`: the balance simulator (it plays its games in worker processes).
+    if (argc > 1 && std::string_view(argv[1]) == "simulate")
+        return Simulator::Main(argc - 1, argv + 1);
     int exitCode = 0;
     auto options = ParseLaunchOptions(argc, argv, exitCode);
     if (!options)

@@ -1,5 +1,6 @@
 #include "engine/Collider2D.h"
 
+#include "engine/ContactRecorder.h"
 #include "engine/ConvexDecomposition.h"
 #include "engine/FieldBinder.h"
 #include "engine/GameObject.h"
@@ -248,6 +249,7 @@ void Collider2D::CreateFixtures()
         def.friction = material->GetFriction();
         def.restitution = material->GetBounciness();
         def.isSensor = mIsTrigger;
+        def.filter = ContactRecorder::FilterFor(mLayer);
         def.userData.pointer = reinterpret_cast<uintptr_t>(this);
         mFixtures.push_back(mBody->CreateFixture(&def));
     }

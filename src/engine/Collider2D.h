@@ -35,6 +35,11 @@ struct ColliderFrame {
     float rotation = 0; // radians
     Vector2 Apply(Vector2 p) const;
     bool NearlyEquals(const ColliderFrame& other) const;
+    // The common case of the physics sync, cheaper to tell: nothing changed at all.
+    bool ExactlyEquals(const ColliderFrame& o) const
+    {
+        return scale == o.scale && position == o.position && rotation == o.rotation;
+    }
 };
 
 // Base of the 2D colliders. A collider is part of the simulation while it is enabled and its

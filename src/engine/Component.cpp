@@ -6,8 +6,17 @@
 #include "engine/Scene.h"
 
 #include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 
 namespace bb {
+
+uint32_t* Component::ClassSkipHooksOf(const Component& c)
+{
+    // Nodes of an unordered_map stay where they are: each class's word has a fixed address.
+    static std::unordered_map<std::type_index, uint32_t> words;
+    return &words[std::type_index(typeid(c))];
+}
 
 Component::~Component()
 {

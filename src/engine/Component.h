@@ -60,16 +60,16 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() { mSkipHooks |= kHookFixedUpdate; }
-    virtual void Update() { mSkipHooks |= kHookUpdate; }
-    virtual void LateUpdate() { mSkipHooks |= kHookLateUpdate; }
+    virtual void FixedUpdate() { SkipHook(kHookFixedUpdate); }
+    virtual void Update() { SkipHook(kHookUpdate); }
+    virtual void LateUpdate() { SkipHook(kHookLateUpdate); }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
-    virtual void OnTriggerEnter2D(Collider2D*) { mSkipHooks |= kHookTriggerEnter; }
-    virtual void OnTriggerStay2D(Collider2D*) { mSkipHooks |= kHookTriggerStay; }
-    virtual void OnTriggerExit2D(Collider2D*) { mSkipHooks |= kHookTriggerExit; }
-    virtual void OnCollisionEnter2D(const Collision2D&) { mSkipHooks |= kHookCollisionEnter; }
-    virtual void OnCollisionExit2D(const Collision2D&) { mSkipHooks |= kHookCollisionExit; }
+    virtual void OnTriggerEnter2D(Collider2D*) { SkipHook(kHookTriggerEnter); }
+    virtual void OnTriggerStay2D(Collider2D*) { SkipHook(kHookTriggerStay); }
+    virtual void OnTriggerExit2D(Collider2D*) { SkipHook(kHookTriggerExit); }
+    virtual void OnCollisionEnter2D(const Collision2D&) { SkipHook(kHookCollisionEnter); }
+    virtual void OnCollisionExit2D(const Collision2D&) { SkipHook(kHookCollisionExit); }
     // The application went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
     // The application is about to end (its window was closed, it was told to stop, or its run
@@ -86,7 +86,10 @@ public:
         kHookCollisionEnter = 1u << 6,
         kHookCollisionExit = 1u << 7,
     };
-    bool WantsHook(HookBits hook) const { return (mSkipHooks & hook) == 0; }
+    bool WantsHook(HookBits hook) const
+    {
+        return ((mSkipHooks | (mClassSkipHooks ? *mClassSkipHooks : 0u)) & hook) == 0;
+    }
 
     // State that the scene fingerprint should cover beyond the transform (a body's velocity).
     virtual std::optional<std::array<float, 4>> HashState() const { return std::nullopt; }
@@ -108,7 +111,20 @@ private:
     bool mStarted = false;
     bool mEnabledNotified = false; // OnEnable ran and OnDisable has not
     bool mPendingStart = false;
+    // A base hook that runs marks its hook as not overridden, for this component and for every
+    // component of the same class (overriding is a property of the class; the base hooks do
+    // nothing else, so never calling them again is the same as calling them).
+    void SkipHook(HookBits hook)
+    {
+        mSkipHooks |= hook;
+        if (mClassSkipHooks)
+            *mClassSkipHooks |= hook;
+    }
+    // The hooks the dynamic class of `c` is known not to override (one word per class).
+    static uint32_t* ClassSkipHooksOf(const Component& c);
+
     uint32_t mSkipHooks = 0;
+    uint32_t* mClassSkipHooks = nullptr; // its class's word, from registration in a scene
     uint64_t mSerial = 0;
     std::vector<std::shared_ptr<RoutineState>> mRoutines;
 };

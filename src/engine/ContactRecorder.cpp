@@ -33,17 +33,36 @@ Collider2D* ContactRecorder::ColliderOf(b2Fixture* fixture)
     return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
 }
 
+namespace {
+// A layer outside 0..31 has no row in the matrix: it collides with everything.
+constexpr uint16_t kNoLayerRow = 0xFFFF;
+} // namespace
+
+b2Filter ContactRecorder::FilterFor(int layer)
+{
+    b2Filter filter;
+    filter.categoryBits = layer >= 0 && layer <= 31 ? static_cast<uint16_t>(layer) : kNoLayerRow;
+    return filter;
+}
+
+void ContactRecorder::SetLayerOf(b2Fixture& fixture, int layer)
+{
+    const b2Filter filter = FilterFor(layer);
+    if (fixture.GetFilterData().categoryBits != filter.categoryBits)
+        fixture.SetFilterData(filter); // refilters: contacts between layers that no longer meet end
+    else
+        fixture.Refilter();
+}
+
 bool ContactRecorder::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
 {
-    const Collider2D* a = ColliderOf(fixtureA);
-    const Collider2D* b = ColliderOf(fixtureB);
-    if (!a || !b)
+    if (fixtureA->GetUserData().pointer == 0 || fixtureB->GetUserData().pointer == 0)
         return false;
-    const int la = a->GetGameObject()->GetLayer();
-    const int lb = b->GetGameObject()->GetLayer();
-    if (la < 0 || la > 31 || lb < 0 || lb > 31)
-        return true; // an out-of-range layer has no row in the matrix: it collides with everything
-    return (mMatrix[static_cast<size_t>(la)] >> lb) & 1u;
+    const uint16_t la = fixtureA->GetFilterData().categoryBits;
+    const uint16_t lb = fixtureB->GetFilterData().categoryBits;
+    if (la == kNoLayerRow || lb == kNoLayerRow)
+        return true;
+    return (mMatrix[la] >> lb) & 1u;
 }
 
 void ContactRecorder::BeginContact(b2Contact* contact)

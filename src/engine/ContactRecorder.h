@@ -28,11 +28,13 @@ class Collider2D;
 // Delivered enters come before exits, so letting both through would end such a pair on an exit
 // while it still touches.
 //
-// The filter reads both objects' layers when Box2D asks, so a layer change takes effect as soon as
-// the collider's fixtures are refiltered. Costs: one hash lookup per begin or end of a fixture
-// contact, a scan of the record's events when a pair touches again before its exit was taken,
-// and a scan of the trigger list per trigger pair that ended; nothing per step for pairs that
-// keep touching.
+// The filter reads both colliders' layers from their fixtures' filter data (SetLayerOf), which the
+// physics world keeps equal to the objects' layers from before every step: Box2D asks only inside
+// the step, for every pair of overlapping boxes it finds, so the answer comes from memory Box2D is
+// already reading rather than from two game objects elsewhere. Costs: one hash lookup per begin or
+// end of a fixture contact, a scan of the record's events when a pair touches again before its
+// exit was taken, and a scan of the trigger list per trigger pair that ended; nothing per step
+// for pairs that keep touching.
 class ContactRecorder final : public b2ContactListener, public b2ContactFilter {
 public:
     enum class Kind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
@@ -53,6 +55,10 @@ public:
     explicit ContactRecorder(const std::array<uint32_t, 32>& layerMatrix) : mMatrix(layerMatrix) {}
 
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+    // Stores an object's layer in a fixture's filter data (refiltering it when it changed).
+    static void SetLayerOf(b2Fixture& fixture, int layer);
+    // The filter data a new fixture of an object on `layer` starts with.
+    static b2Filter FilterFor(int layer);
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
 

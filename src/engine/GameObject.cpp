@@ -45,7 +45,10 @@ Affine2D Affine2D::Inverse() const
     return r;
 }
 
-GameObject::GameObject(Scene& scene, std::string name) : mScene(&scene), mName(std::move(name)) {}
+GameObject::GameObject(Scene& scene, std::string name) : mScene(&scene), mName(std::move(name))
+{
+    TransformsChanged(); // a stamp of its own from the start: no cache is good for a new node
+}
 
 GameObject::~GameObject() = default;
 
@@ -125,6 +128,8 @@ void GameObject::SetParent(GameObject* parent, KeepWorld keep)
         mScene->OnRootsChanged(this, false);
     }
     mParent = parent;
+    TransformsChanged();
+    StructureChanged();
     if (parent) {
         parent->mChildren.push_back(this);
         mPersistent = false;
@@ -140,6 +145,7 @@ void GameObject::SetParent(GameObject* parent, KeepWorld keep)
         const Vector2 parentScale = parent ? parent->GetLossyScale() : Vector2{1, 1};
         mLocalScale.x = parentScale.x != 0 ? lossy.x / parentScale.x : lossy.x;
         mLocalScale.y = parentScale.y != 0 ? lossy.y / parentScale.y : lossy.y;
+        TransformsChanged();
     }
     UpdateActiveInHierarchy(parent ? parent->mActiveInHierarchy : true);
 }
@@ -169,6 +175,7 @@ void GameObject::SetSiblingIndex(int index)
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
+    StructureChanged();
 }
 
 void GameObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
@@ -247,6 +254,23 @@ Affine2D GameObject::GetLocalMatrix() const
 
 Affine2D GameObject::GetWorldMatrix() const
 {
+    if (HasCachedWorldMatrix())
+        return mWorldCache;
+    mWorldCache = ComputeWorldMatrix();
+    mWorldCacheEpoch = sTransformEpoch;
+    return mWorldCache;
+}
+
+bool GameObject::HasCachedWorldMatrix() const
+{
+    bool valid = mWorldCacheEpoch != 0 && mTransformStamp <= mWorldCacheEpoch;
+    for (const GameObject* p = mParent; valid && p; p = p->mParent)
+        valid = p->mTransformStamp <= mWorldCacheEpoch;
+    return valid;
+}
+
+Affine2D GameObject::ComputeWorldMatrix() const
+{
     Affine2D m = GetLocalMatrix();
     for (const GameObject* p = mParent; p; p = p->mParent)
         m = p->GetLocalMatrix() * m;
@@ -257,6 +281,30 @@ Vector3 GameObject::GetWorldPosition() const
 {
     if (!mParent)
         return mLocalPosition;
+    if (mLocalPosition.x == 0.0f && mLocalPosition.y == 0.0f) {
+        // A node at its parent's origin (a ball's trail, say) is where the parent's matrix puts
+        // (0, 0): its translation. That part of the product up the parents takes only the
+        // translations and the ancestors' own matrices, the same operations in the same order,
+        // so it is worked out alone when the parent has no cached matrix (a moving parent). An
+        // ancestor that only moves its children (no rotation, scale 1) adds its position; the
+        // full step would add the same, give or take the sign of a zero.
+        const GameObject* parent = mParent;
+        if (!parent->HasCachedWorldMatrix()) {
+            Vector2 t{parent->mLocalPosition.x, parent->mLocalPosition.y};
+            float z = parent->mLocalPosition.z;
+            for (const GameObject* p = parent->mParent; p; p = p->mParent) {
+                if (p->mLocalRotation == 0.0f && p->mLocalScale.x == 1.0f && p->mLocalScale.y == 1.0f) {
+                    t = {t.x + p->mLocalPosition.x, t.y + p->mLocalPosition.y};
+                    z = p->mLocalPosition.z + z;
+                    continue;
+                }
+                const Affine2D m = p->GetLocalMatrix();
+                t = m.Apply(t);
+                z = m.z + z;
+            }
+            return {t.x, t.y, z + mLocalPosition.z};
+        }
+    }
     const Affine2D parent = mParent->GetWorldMatrix();
     const Vector2 p = parent.Apply(mLocalPosition.XY());
     return {p.x, p.y, parent.z + mLocalPosition.z};
@@ -266,11 +314,13 @@ void GameObject::SetWorldPosition(Vector3 p)
 {
     if (!mParent) {
         mLocalPosition = p;
+        TransformsChanged();
         return;
     }
     const Affine2D parent = mParent->GetWorldMatrix();
     const Vector2 local = parent.Inverse().Apply(p.XY());
     mLocalPosition = {local.x, local.y, p.z - parent.z};
+    TransformsChanged();
 }
 
 float GameObject::GetWorldRotation() const
@@ -284,6 +334,7 @@ float GameObject::GetWorldRotation() const
 void GameObject::SetWorldRotation(float degrees)
 {
     mLocalRotation = degrees - (mParent ? mParent->GetWorldRotation() : 0.0f);
+    TransformsChanged();
 }
 
 Vector2 GameObject::GetLossyScale() const
@@ -353,6 +404,7 @@ void GameObject::SetAnchoredPosition(Vector2 p)
     const Vector2 ref = AnchorReference();
     mLocalPosition.x = ref.x + p.x;
     mLocalPosition.y = ref.y + p.y;
+    TransformsChanged();
 }
 
 Component* GameObject::AttachComponent(std::unique_ptr<Component> component)
@@ -360,6 +412,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component)
     Component* raw = component.get();
     raw->mGameObject = this;
     mComponents.push_back(std::move(component));
+    StructureChanged();
     mScene->RegisterComponent(raw);
     if (mActiveInHierarchy)
         mScene->ActivateComponent(raw);

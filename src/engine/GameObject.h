@@ -82,11 +82,19 @@ public:
 
     // Transform.
     Vector3 GetLocalPosition() const { return mLocalPosition; }
-    void SetLocalPosition(Vector3 p) { mLocalPosition = p; }
+    void SetLocalPosition(Vector3 p) { mLocalPosition = p, TransformsChanged(); }
     Vector3 GetLocalScale() const { return mLocalScale; }
-    void SetLocalScale(Vector3 s) { mLocalScale = s; }
+    void SetLocalScale(Vector3 s) { mLocalScale = s, TransformsChanged(); }
     float GetLocalRotation() const { return mLocalRotation; } // degrees about z
-    void SetLocalRotation(float degrees) { mLocalRotation = degrees; }
+    void SetLocalRotation(float degrees) { mLocalRotation = degrees, TransformsChanged(); }
+    // Every change of this node's local position, rotation, scale or parent calls this: it ends
+    // the cached world matrices of the node and of everything under it.
+    void TransformsChanged() { mTransformStamp = ++sTransformEpoch; }
+    // Moves on whenever the tree or its components change (an object made, reparented,
+    // reordered or destroyed, a component added or destroyed): a list of components gathered
+    // from the tree stays true while it does not move.
+    static uint64_t StructureEpoch() { return sStructureEpoch; }
+    static void StructureChanged() { ++sStructureEpoch; }
     Affine2D GetLocalMatrix() const;
     Affine2D GetWorldMatrix() const;
     Vector3 GetWorldPosition() const;
@@ -190,6 +198,10 @@ private:
     Component* AttachComponent(std::unique_ptr<Component> component);
     void UpdateActiveInHierarchy(bool parentActive);
     Vector2 AnchorReference() const; // where anchoredPosition is measured from, in parent space
+    Affine2D ComputeWorldMatrix() const; // the walk up the parents, multiplying
+    // Whether mWorldCache still holds; a node that moved itself (a ball in flight) says no at
+    // once, without the walk.
+    bool HasCachedWorldMatrix() const;
     template<typename T>
     void CollectInChildren(std::vector<T*>& out, Inactive inactive) const
     {
@@ -215,6 +227,17 @@ private:
     Vector3 mLocalPosition;
     Vector3 mLocalScale{1, 1, 1};
     float mLocalRotation = 0;
+    // The world matrix as last worked out, good while neither this node nor any node above it
+    // has changed its local transform or parent since: every change takes a new number from the
+    // epoch (mTransformStamp), and the cache holds while no stamp up the chain is newer than it.
+    // A frame reads far more world positions than it moves nodes (path points, anchors, the
+    // balls' common parent), and checking the stamps is a walk without arithmetic. A hit
+    // returns the very matrix the walk with the multiplications would give.
+    mutable Affine2D mWorldCache;
+    mutable uint64_t mWorldCacheEpoch = 0; // 0: none
+    uint64_t mTransformStamp = 0;
+    static inline uint64_t sTransformEpoch = 1;
+    static inline uint64_t sStructureEpoch = 1;
     std::unique_ptr<RectData> mRect;
     std::shared_ptr<const nlohmann::json> mSource;
     std::vector<std::unique_ptr<Component>> mComponents;

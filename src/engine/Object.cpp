@@ -5,6 +5,7 @@ namespace bb {
 std::vector<ObjectTable::Slot>& ObjectTable::Slots()
 {
     static std::vector<Slot> slots(1); // slot 0 stays unused so a zeroed id never resolves
+    sTable = &slots;
     return slots;
 }
 
@@ -37,6 +38,7 @@ void ObjectTable::Release(ObjectId id)
         return;
     Slot& s = slots[id.slot];
     s.object = nullptr;
+    ++sRevoked;
     if (++s.generation == 0)
         s.generation = 1;
     FreeSlots().push_back(id.slot);

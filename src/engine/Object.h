@@ -44,13 +44,18 @@ class ObjectTable {
 public:
     static Object* Resolve(ObjectId id)
     {
-        auto& slots = Slots();
-        if (id.slot >= slots.size())
+        // Every handle check in the game lands here: the table is reached through a plain
+        // pointer, set when the first object takes a slot (no object, no valid id).
+        const std::vector<Slot>* slots = sTable;
+        if (!slots || id.slot >= slots->size())
             return nullptr;
-        const Slot& s = slots[id.slot];
+        const Slot& s = (*slots)[id.slot];
         return s.generation == id.generation ? s.object : nullptr;
     }
     static size_t LiveCount();
+    // How many objects have been revoked so far: a list of handles that has been cleared of
+    // empty ones stays clear while this does not move (and nothing is added to it).
+    static uint64_t RevokedCount() { return sRevoked; }
 
 private:
     friend class Object;
@@ -59,6 +64,8 @@ private:
         uint32_t generation = 1;
     };
     static std::vector<Slot>& Slots();
+    static inline const std::vector<Slot>* sTable = nullptr;
+    static inline uint64_t sRevoked = 0;
     static std::vector<uint32_t>& FreeSlots();
     static ObjectId Acquire(Object* object);
     static void Release(ObjectId id);

@@ -198,7 +198,7 @@ void PhysicsWorld::SyncBeforeStep()
         if (o.GetLayer() != c->mLayer) {
             c->mLayer = o.GetLayer();
             for (b2Fixture* f : c->mFixtures)
-                f->Refilter();
+                ContactRecorder::SetLayerOf(*f, c->mLayer);
         }
         frame.Use(o.GetParent());
         if (c->mOwnBody) {
@@ -216,7 +216,7 @@ void PhysicsWorld::SyncBeforeStep()
             shapeFrame = c->ComputeFrame(); // a collider on a child of its body's object
         else
             shapeFrame.scale = frame.LossyScale(o);
-        if (c->mShapeDirty || !shapeFrame.NearlyEquals(c->mFrame))
+        if (c->mShapeDirty || (!shapeFrame.ExactlyEquals(c->mFrame) && !shapeFrame.NearlyEquals(c->mFrame)))
             c->Reshape(shapeFrame);
     }
 }

@@ -25,8 +25,10 @@ GameObject* Scene::CreateObject(std::string name, GameObject* parent)
     mOwned.push_back(std::move(object));
     ++mObjectCount;
     raw->mSceneId = mCurrentSceneId;
+    GameObject::StructureChanged();
     if (parent) {
         raw->mParent = parent;
+        raw->TransformsChanged();
         parent->mChildren.push_back(raw);
         raw->mActiveInHierarchy = parent->mActiveInHierarchy && raw->mActiveSelf;
     } else {
@@ -85,9 +87,9 @@ GameObject* Scene::FindByName(std::string_view name) const
 
 Component* Scene::FindComponentByClassName(std::string_view className) const
 {
-    for (Component* c : mComponents)
-        if (c && c->IsAlive() && className == c->GetClassName())
-            return c;
+    for (const Registered& r : mComponents)
+        if (r.component && r.component->IsAlive() && className == r.component->GetClassName())
+            return r.component;
     return nullptr;
 }
 
@@ -103,7 +105,28 @@ void Scene::DestroySceneObjects(int sceneId)
 void Scene::RegisterComponent(Component* component)
 {
     component->mSerial = mNextSerial++;
-    mComponents.push_back(component);
+    component->mClassSkipHooks = Component::ClassSkipHooksOf(*component);
+    const Registered entry{component->mSerial, component};
+    mComponents.push_back(entry);
+    for (auto& list : mPassLists)
+        list.push_back(entry);
+}
+
+void Scene::Unregister(Component* component)
+{
+    auto mark = [component](std::vector<Registered>& list) {
+        auto it = std::lower_bound(list.begin(), list.end(), component->mSerial,
+                                   [](const Registered& r, uint64_t serial) { return r.serial < serial; });
+        if (it != list.end() && it->serial == component->mSerial && it->component == component) {
+            it->component = nullptr;
+            return true;
+        }
+        return false;
+    };
+    if (mark(mComponents))
+        ++mNullComponents;
+    for (auto& list : mPassLists)
+        mark(list);
 }
 
 void Scene::QueueStart(Component* component)
@@ -160,39 +183,48 @@ void Scene::RunPendingStarts()
 }
 
 template<typename Fn>
-void Scene::RunPass(Component::HookBits hook, Fn&& call)
+void Scene::RunPass(Pass pass, Component::HookBits hook, Fn&& call)
 {
     // A snapshot: components added during the pass wait for the next frame; ones destroyed
-    // during it are skipped (their memory lives until the end of the frame).
-    const size_t count = mComponents.size();
+    // during it are skipped (their memory lives until the end of the frame). Entries of freed
+    // components and of ones that do not take the hook are dropped on the way, in place (the
+    // list may grow while a hook runs, so it is walked by index).
+    std::vector<Registered>& list = mPassLists[static_cast<size_t>(pass)];
+    const size_t count = list.size();
+    size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        Component* c = mComponents[i];
-        if (!c || !c->mStarted || !c->WantsHook(hook) || !c->IsActiveAndEnabled())
+        const Registered entry = list[i];
+        Component* c = entry.component;
+        if (!c || !c->WantsHook(hook))
+            continue;
+        list[kept++] = entry;
+        if (!c->mStarted || !c->IsActiveAndEnabled())
             continue;
         call(c);
     }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void Scene::RunFixedUpdate()
 {
-    RunPass(Component::kHookFixedUpdate, [](Component* c) { c->FixedUpdate(); });
+    RunPass(kPassFixedUpdate, Component::kHookFixedUpdate, [](Component* c) { c->FixedUpdate(); });
 }
 
 void Scene::RunUpdate()
 {
-    RunPass(Component::kHookUpdate, [](Component* c) { c->Update(); });
+    RunPass(kPassUpdate, Component::kHookUpdate, [](Component* c) { c->Update(); });
 }
 
 void Scene::RunLateUpdate()
 {
-    RunPass(Component::kHookLateUpdate, [](Component* c) { c->LateUpdate(); });
+    RunPass(kPassLateUpdate, Component::kHookLateUpdate, [](Component* c) { c->LateUpdate(); });
 }
 
 void Scene::BroadcastApplicationPause(bool paused)
 {
     const size_t count = mComponents.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = mComponents[i];
+        Component* c = mComponents[i].component;
         if (c && c->IsAlive() && c->mAwoken && c->mGameObject->ActiveInHierarchy())
             c->OnApplicationPause(paused);
     }
@@ -202,7 +234,7 @@ void Scene::BroadcastApplicationQuit()
 {
     const size_t count = mComponents.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = mComponents[i];
+        Component* c = mComponents[i].component;
         if (c && c->IsAlive() && c->mAwoken && c->mGameObject->ActiveInHierarchy())
             c->OnApplicationQuit();
     }
@@ -227,6 +259,7 @@ void Scene::Destroy(GameObject* object)
 {
     if (!object || !object->IsAlive())
         return;
+    GameObject::StructureChanged();
     RevokeTree(object);
     mDestroyQueue.push_back(object);
 }
@@ -235,6 +268,7 @@ void Scene::Destroy(Component* component)
 {
     if (!component || !component->IsAlive())
         return;
+    GameObject::StructureChanged();
     component->StopAllRoutines();
     component->OnDestroyRequested();
     component->Revoke();
@@ -261,19 +295,17 @@ void Scene::CollectForDestroy(GameObject* object)
 
 void Scene::FreeObject(GameObject* object)
 {
+    GameObject::StructureChanged();
     for (GameObject* child : object->mChildren) {
         child->mParent = nullptr;
+        child->TransformsChanged();
         FreeObject(child);
     }
     object->mChildren.clear();
     for (auto& c : object->mComponents) {
         if (c->mPendingStart)
             std::erase(mPendingStarts, c.get());
-        auto it = std::find(mComponents.begin(), mComponents.end(), c.get());
-        if (it != mComponents.end()) {
-            *it = nullptr;
-            ++mNullComponents;
-        }
+        Unregister(c.get());
     }
     object->mComponents.clear();
     auto it = std::find_if(mOwned.begin(), mOwned.end(), [object](const auto& p) { return p.get() == object; });
@@ -301,15 +333,12 @@ void Scene::FlushDestroys()
             GameObject* owner = c->mGameObject;
             if (c->mPendingStart)
                 std::erase(mPendingStarts, c);
-            auto slot = std::find(mComponents.begin(), mComponents.end(), c);
-            if (slot != mComponents.end()) {
-                *slot = nullptr;
-                ++mNullComponents;
-            }
+            Unregister(c);
             auto& list = owner->mComponents;
             auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
             if (it != list.end())
                 list.erase(it);
+            GameObject::StructureChanged();
         }
 
         std::vector<GameObject*> objects;
@@ -331,6 +360,7 @@ void Scene::FlushDestroys()
                 auto& siblings = o->mParent->mChildren;
                 siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
                 o->mParent = nullptr;
+                o->TransformsChanged();
             } else {
                 mRoots.erase(std::remove(mRoots.begin(), mRoots.end(), o), mRoots.end());
             }
@@ -338,7 +368,7 @@ void Scene::FlushDestroys()
         }
     }
     if (mNullComponents > 64 && mNullComponents * 4 > mComponents.size()) {
-        std::erase(mComponents, nullptr);
+        std::erase_if(mComponents, [](const Registered& r) { return r.component == nullptr; });
         mNullComponents = 0;
     }
 }

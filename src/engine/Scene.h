@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,15 +81,29 @@ public:
     void DeactivateComponent(Component* component);
 
 private:
+    // A component in creation order; `component` is null once it has been freed (the serial
+    // stays, so a list of them can be searched by serial).
+    struct Registered {
+        uint64_t serial;
+        Component* component;
+    };
+    enum Pass { kPassFixedUpdate, kPassUpdate, kPassLateUpdate, kPassCount };
+
     template<typename Fn>
-    void RunPass(Component::HookBits hook, Fn&& call);
+    void RunPass(Pass pass, Component::HookBits hook, Fn&& call);
+    // Marks a freed component's entries (found by serial) in every list.
+    void Unregister(Component* component);
     void FreeObject(GameObject* object);
     void CollectForDestroy(GameObject* object);
     void RevokeTree(GameObject* object);
 
     std::vector<GameObject*> mRoots;
     std::vector<std::unique_ptr<GameObject>> mOwned; // every object, any depth
-    std::vector<Component*> mComponents;             // creation order; null after free
+    std::vector<Registered> mComponents; // every component
+    // Per pass, the components that may still take it: a component that turns out not to
+    // override the hook (the base hook marks it) leaves the list at the next pass, so a pass
+    // walks only those that do, in creation order, as a walk over every component would.
+    std::array<std::vector<Registered>, kPassCount> mPassLists;
     std::vector<Component*> mPendingStarts;
     std::vector<GameObject*> mDestroyQueue;
     std::vector<Component*> mComponentDestroyQueue;

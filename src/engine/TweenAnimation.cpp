@@ -206,10 +206,22 @@ void TweenAnimation::ApplyAt(double elapsed)
         node->SetLocalRotation(v.x);
         break;
     case Property::Alpha:
-        if (auto* group = node->GetComponent<CanvasGroup>()) {
+        if (mFadeEpoch != GameObject::StructureEpoch() || mFadeTarget.Get() != node) {
+            mFadeEpoch = GameObject::StructureEpoch();
+            mFadeTarget = Ref<GameObject>(node);
+            mFadeGroup = Ref<CanvasGroup>(node->GetComponent<CanvasGroup>());
+            mFadeGraphics.clear();
+            if (!mFadeGroup)
+                for (Graphic* g : node->GetComponentsInChildren<Graphic>(GameObject::Inactive::Include))
+                    mFadeGraphics.emplace_back(g);
+        }
+        if (CanvasGroup* group = mFadeGroup.Get()) {
             group->alpha = v.x;
         } else {
-            for (Graphic* g : node->GetComponentsInChildren<Graphic>(GameObject::Inactive::Include)) {
+            for (const Ref<Graphic>& ref : mFadeGraphics) {
+                Graphic* g = ref.Get();
+                if (!g)
+                    continue;
                 Color c = g->GetColor();
                 c.a = v.x;
                 g->SetColor(c);

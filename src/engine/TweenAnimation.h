@@ -10,6 +10,9 @@
 
 namespace bb {
 
+class CanvasGroup;
+class Graphic;
+
 // An animation prepared in the layout: one property of a node (this one, or `target`) keyed
 // over `duration` seconds after `delay`, repeated `loops` times (-1: for ever), restarting or
 // going back and forth (yoyo), with an easing over each loop. It can play forwards from where it
@@ -82,6 +85,13 @@ private:
     double mElapsed = 0;
     int mDirection = 1;
     bool mPlaying = false;
+    // What an alpha animation fades, gathered from the target's subtree: its canvas group, else
+    // every graphic in it. Kept while the tree is unchanged (GameObject::StructureEpoch), so a
+    // fade does not walk the subtree on every frame.
+    uint64_t mFadeEpoch = 0;
+    Ref<GameObject> mFadeTarget;
+    Ref<CanvasGroup> mFadeGroup;
+    std::vector<Ref<Graphic>> mFadeGraphics;
 };
 
 } // namespace bb

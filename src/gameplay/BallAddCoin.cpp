@@ -2,6 +2,7 @@
 
 #include "gameplay/Ball.h"
 #include "gameplay/FlyStar.h"
+#include "gameplay/GameRunStats.h"
 #include "gameplay/Speaker.h"
 #include "gameplay/UIGame.h"
 #include "data/DataGameTarget.h"
@@ -17,6 +18,7 @@ void BallAddCoin::OnTriggerEnter2D(Collider2D* other)
     Ball* ball = TouchingBall(other, false);
     if (!ball)
         return;
+    GameRunStats::OnToolTouched(GameRunStats::Tool::AddCoin);
     if (Speaker* speaker = Speaker::Get())
         speaker->PlayHitCoin();
     ShowTipText(ball);

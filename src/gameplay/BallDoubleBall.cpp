@@ -2,6 +2,7 @@
 
 #include "gameplay/Ball.h"
 #include "gameplay/FlyTip.h"
+#include "gameplay/GameRunStats.h"
 #include "gameplay/Speaker.h"
 #include "gameplay/UIGame.h"
 #include "data/DataGameTarget.h"
@@ -17,6 +18,7 @@ void BallDoubleBall::OnTriggerEnter2D(Collider2D* other)
     Ball* ball = TouchingBall(other, true);
     if (!ball)
         return;
+    GameRunStats::OnToolTouched(GameRunStats::Tool::DoubleBall);
     if (DataGameTarget* targets = DataGameTarget::Instance())
         targets->CheckGameTargetOut(kTouchDoubleTarget);
     if (Speaker* speaker = Speaker::Get())

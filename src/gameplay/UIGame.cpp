@@ -240,6 +240,7 @@ void UIGame::AddCoins(int num)
 {
     if (DataUser* user = DataUser::Instance())
         user->AddCoins(num);
+    GameRunStats::OnCoinsEarned(num);
     UpdateCoins();
 }
 
@@ -375,6 +376,7 @@ void UIGame::GameContinue()
 {
     if (DataUser* user = DataUser::Instance())
         user->ReduceCoins(kContinueCost);
+    GameRunStats::OnContinue(true);
     UpdateCoins();
     SendGameEvent("continue");
     GameRunStats::OnContinued();
@@ -385,6 +387,7 @@ void UIGame::GameContinue()
 void UIGame::GameContinueForFree()
 {
     mCanWatchVideoToContinue = false;
+    GameRunStats::OnContinue(false);
     SendGameEvent("continuefree");
     GameRunStats::OnContinued();
     ReleaseBalls(kContinueBalls, 1);
@@ -515,11 +518,24 @@ void UIGame::SendGameEvent(const std::string& value) const
 
 void UIGame::PruneBallLists()
 {
+    // A handle only turns empty when its object is destroyed: with no object destroyed since
+    // the last pruning and no list grown (the lists take live balls), there is nothing to drop.
+    const std::array<size_t, 4> sizes{mPoolBalls.size(), mFlyBalls.size(), mDeadBalls.size(), mBalls.size()};
+    const uint64_t revoked = ObjectTable::RevokedCount();
+    bool grown = false;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        grown = grown || sizes[i] > mPrunedSizes[i];
+    if (revoked == mPrunedAtRevoked && !grown) {
+        mPrunedSizes = sizes;
+        return;
+    }
     auto empty = [](const Ref<Ball>& b) { return b.IsEmpty(); };
     std::erase_if(mPoolBalls, empty);
     std::erase_if(mFlyBalls, empty);
     std::erase_if(mDeadBalls, empty);
     std::erase_if(mBalls, empty);
+    mPrunedAtRevoked = revoked;
+    mPrunedSizes = {mPoolBalls.size(), mFlyBalls.size(), mDeadBalls.size(), mBalls.size()};
 }
 
 } // namespace bb

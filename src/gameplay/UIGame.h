@@ -5,6 +5,7 @@
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +226,9 @@ protected:
     void SaveGameRecords();
     int CurrentTargetIndex() const;
     void PruneBallLists();
+    // What the lists looked like when they were last pruned (see PruneBallLists).
+    uint64_t mPrunedAtRevoked = ~uint64_t{0};
+    std::array<size_t, 4> mPrunedSizes{};
     // Launched or spawned in flight: a new flight to watch.
     static void BeginFlight(Ball& ball);
     void EndStalledFlight(Ball* ball, const std::string& why);

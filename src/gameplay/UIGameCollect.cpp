@@ -254,6 +254,15 @@ bool UIGame::NeedForward(int currentIndex, const Ball* ball) const
 
 int UIGame::GetBallListIndex(const Ball* ball) const
 {
+    // Every ball in the lane asks this every frame: a live ball is found by its id, without
+    // resolving each handle on the way (an id names one live object only).
+    if (ball && ball->IsAlive()) {
+        const ObjectId id = ball->Id();
+        for (size_t i = 0; i < mBalls.size(); ++i)
+            if (mBalls[i].Id() == id)
+                return static_cast<int>(i);
+        return 0;
+    }
     for (size_t i = 0; i < mBalls.size(); ++i)
         if (mBalls[i].Get() == ball)
             return static_cast<int>(i);

@@ -81,12 +81,14 @@ Routine UIGame::DoAutoShootBall()
             ballCount = 1;
         mLostBallsNoted = mLostBallsThisGame;
         const Vector2 velocity = GetVelocity(angle, speed);
+        const int shotsBefore = mShootTimes;
         for (int i = 0; i < ballCount; ++i) {
             co_await WaitSeconds(kShotInterval);
             if (gameGiveUp)
                 co_return;
             ShootBall(velocity);
         }
+        GameRunStats::OnVolley(mShootTimes - shotsBefore);
         co_await WaitSeconds(tables->delay);
         if (gameGiveUp)
             co_return;

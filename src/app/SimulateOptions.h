@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bb {
+
+// What `bounceback simulate` is asked to do: play a batch of headless games with the built-in
+// bot (one table, or two tables on the same seeds), or merge the outputs of shards of one run.
+struct SimulateOptions {
+    enum class Continue { Never, Coins, Always };
+    struct SkillShare {
+        double skill = 0.5;
+        double weight = 1; // share of the games played at this skill, relative to the others
+    };
+
+    bool merge = false;
+    std::vector<std::string> mergeDirs; // simulate merge DIR...
+
+    int64_t games = 100;
+    int jobs = 0;                       // 0: one per core
+    std::vector<SkillShare> skills{{0.5, 1}};
+    uint64_t seed = 1;
+    std::string table;                  // --online-params FILE; "" plays the built-in tables
+    std::string compare;                // --compare FILE2
+    int openingSet = 0;
+    int coins = 0;                      // the player's coins when each game starts
+    Continue continuePolicy = Continue::Coins;
+    std::string outDir = "simulate-out";
+    int shardIndex = 1, shardCount = 1; // --shard K/N, K from 1
+    double maxGameMinutes = 60;         // game time; a longer game is cut there and marked truncated
+    double stallSeconds = 60;           // wall time a worker may go without progress
+    int bootstrapResamples = 2000;
+    bool plots = true;
+    std::string workDir;                // where the games' data folders go; "" picks one
+    // Test hooks: the game with this index crashes / hangs part way in (both tables).
+    int64_t testCrashGame = -1;
+    int64_t testHangGame = -1;
+
+    // The mix as text, e.g. "0.5" or "0.3:1,0.8:3".
+    std::string SkillText() const;
+    static const char* ContinueName(Continue policy);
+};
+
+// Parses the arguments after "simulate". nullopt after printing help or an error; `exitCode`
+// then says how to exit.
+std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& exitCode);
+
+// The cores this process may run on (its CPU affinity).
+int AvailableCores();
+
+// "0.5", "0.2,0.5,0.8" (equal shares) or "0.3:1,0.8:3" (weighted); nullopt with the reason.
+std::optional<std::vector<SimulateOptions::SkillShare>> ParseSkillMix(const std::string& text, std::string& why);
+
+} // namespace bb
