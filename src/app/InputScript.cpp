@@ -123,7 +123,9 @@ void InputScript::QueueFor(Engine& engine, uint64_t frame)
 void InputScript::Attach(Engine& engine)
 {
     QueueFor(engine, Time::FrameCount() + 1);
-    engine.AddService(FramePhase::EndFrame, [this, &engine] { QueueFor(engine, Time::FrameCount() + 1); });
+    // A script also presses the controls of a system screen (the store sheet) over the paused game.
+    engine.AddService(FramePhase::EndFrame, [this, &engine] { QueueFor(engine, Time::FrameCount() + 1); },
+                      Engine::ServiceRun::AlsoSystemFrames);
 }
 
 } // namespace bb

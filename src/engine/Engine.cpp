@@ -53,10 +53,10 @@ Engine& Engine::Current()
 
 bool Engine::Exists() { return gCurrent != nullptr; }
 
-Engine::ServiceId Engine::AddService(FramePhase phase, std::function<void()> fn)
+Engine::ServiceId Engine::AddService(FramePhase phase, std::function<void()> fn, ServiceRun run)
 {
     const ServiceId id = mNextServiceId++;
-    mServices.push_back({id, phase, std::move(fn)});
+    mServices.push_back({id, phase, std::move(fn), run});
     return id;
 }
 
@@ -67,10 +67,11 @@ void Engine::RemoveService(ServiceId id)
             s.fn = nullptr; // removed lazily: a service may remove itself while running
 }
 
-void Engine::RunServices(FramePhase phase)
+void Engine::RunServices(FramePhase phase, bool systemFrame)
 {
     for (size_t i = 0; i < mServices.size(); ++i)
-        if (mServices[i].phase == phase && mServices[i].fn) {
+        if (mServices[i].phase == phase && mServices[i].fn &&
+            (!systemFrame || mServices[i].run == ServiceRun::AlsoSystemFrames)) {
             auto fn = mServices[i].fn; // the list may grow while it runs
             fn();
         }
@@ -79,6 +80,27 @@ void Engine::RunServices(FramePhase phase)
 
 void Engine::SetApplicationPaused(bool paused)
 {
+    mHostPaused = paused;
+    ApplyPause();
+}
+
+void Engine::ShowSystemScreen()
+{
+    ++mSystemScreens;
+    ApplyPause();
+}
+
+void Engine::HideSystemScreen()
+{
+    assert(mSystemScreens > 0 && "HideSystemScreen without ShowSystemScreen");
+    if (mSystemScreens > 0)
+        --mSystemScreens;
+    ApplyPause();
+}
+
+void Engine::ApplyPause()
+{
+    const bool paused = mHostPaused || mSystemScreens > 0;
     if (paused == mPaused)
         return;
     if (paused) {
@@ -92,8 +114,13 @@ void Engine::SetApplicationPaused(bool paused)
 
 void Engine::Frame()
 {
-    if (mPaused || mInFrame)
+    if (mInFrame)
         return;
+    if (mPaused) {
+        if (RunsSystemFrames())
+            SystemFrame();
+        return;
+    }
     mInFrame = true;
     const double dt = 1.0 / static_cast<double>(Time::TargetFrameRate());
     ++Time::sFrame;
@@ -126,6 +153,21 @@ void Engine::Frame()
     mScene->FlushDestroys();
     AdvanceSceneLoads();
     RunServices(FramePhase::EndFrame);
+    mInFrame = false;
+}
+
+void Engine::SystemFrame()
+{
+    // The device's frame goes on while the game is frozen behind a system screen: no game
+    // time passes, no hook or routine of the game runs.
+    mInFrame = true;
+    ++Time::sFrame;
+    mInput.BeginFrame();
+    RunServices(FramePhase::BeginFrame, true);
+    RunServices(FramePhase::Input, true);
+    RunServices(FramePhase::Render, true);
+    mScene->FlushDestroys();
+    RunServices(FramePhase::EndFrame, true);
     mInFrame = false;
 }
 

@@ -49,13 +49,30 @@ public:
     void RunFrames(uint64_t count);
 
     using ServiceId = int;
-    ServiceId AddService(FramePhase phase, std::function<void()> fn);
+    // Which frames a service runs in: only the game's, or also the system frames that go on
+    // while a system screen is shown (see ShowSystemScreen).
+    enum class ServiceRun { GameFrames, AlsoSystemFrames };
+    ServiceId AddService(FramePhase phase, std::function<void()> fn, ServiceRun run = ServiceRun::GameFrames);
     void RemoveService(ServiceId id);
 
     // Application pause (window minimised or unfocused; phone app in the background):
-    // OnApplicationPause reaches every active component. While paused, Frame() does nothing.
+    // OnApplicationPause reaches every active component. While paused, Frame() does nothing
+    // (but for the system frames below).
     void SetApplicationPaused(bool paused);
     bool IsApplicationPaused() const { return mPaused; }
+
+    // A screen of the phone's own (the emulated store sheet) in front of the game, the way
+    // another app comes to the front on a phone: the application is paused while at least one
+    // is shown and resumes when the last one goes (unless the host paused it as well). Frames go
+    // on meanwhile as system frames: Frame() counts the frame, reads input and runs only the
+    // services added with ServiceRun::AlsoSystemFrames (UI events, rendering, scripted input),
+    // then frees destroyed objects; the game's hooks, routines, physics and game time stand
+    // still. Every Show is matched by one Hide.
+    void ShowSystemScreen();
+    void HideSystemScreen();
+    bool IsShowingSystemScreen() const { return mSystemScreens > 0; }
+    // Whether Frame() runs system frames now (a minimised window runs none).
+    bool RunsSystemFrames() const { return mSystemScreens > 0 && !mHostPaused; }
 
     // Scenes by name ("MainScene" -> resources/Scenes/MainScene.json). Loading replaces every
     // object of the current scene except persistent ones. Returns false (and logs) on failure,
@@ -69,8 +86,10 @@ public:
 
 private:
     friend class SceneLoadOperation;
-    void RunServices(FramePhase phase);
+    void RunServices(FramePhase phase, bool systemFrame = false);
     void AdvanceSceneLoads();
+    void ApplyPause();
+    void SystemFrame();
 
     std::unique_ptr<RoutineScheduler> mRoutines;
     std::unique_ptr<Scene> mScene;
@@ -79,13 +98,16 @@ private:
         ServiceId id;
         FramePhase phase;
         std::function<void()> fn;
+        ServiceRun run;
     };
     std::vector<Service> mServices;
     ServiceId mNextServiceId = 1;
     std::vector<std::shared_ptr<SceneLoadOperation>> mLoads;
     std::string mSceneName;
     double mFixedAccumulator = 0;
-    bool mPaused = false;
+    bool mPaused = false;     // what components were last told
+    bool mHostPaused = false; // the window or system says so
+    int mSystemScreens = 0;
     bool mQuit = false;
     bool mInFrame = false;
 };

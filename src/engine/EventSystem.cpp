@@ -143,7 +143,9 @@ EventSystem& EventSystem::Ensure()
         return *live;
     Engine& engine = Engine::Current();
     std::shared_ptr<EventSystem> made(new EventSystem());
-    made->mService = engine.AddService(FramePhase::Input, [made] { made->Process(); });
+    // A system screen over the paused game takes its clicks through the same path.
+    made->mService =
+        engine.AddService(FramePhase::Input, [made] { made->Process(); }, Engine::ServiceRun::AlsoSystemFrames);
     Slot() = made;
     return *made;
 }

@@ -53,7 +53,8 @@ Renderer::Renderer(Engine& engine, SDL_Renderer* renderer, int outputWidth, int 
     : mEngine(&engine), mRenderer(renderer), mDeviceId(RenderDevice::Register(renderer)),
       mLetterbox(Letterbox::Fit(outputWidth, outputHeight)), mSchedule(schedule), mContext(renderer, mDeviceId)
 {
-    mService = engine.AddService(FramePhase::Render, [this] { OnRenderPhase(); });
+    // A system screen over the paused game is drawn (and captured) too.
+    mService = engine.AddService(FramePhase::Render, [this] { OnRenderPhase(); }, Engine::ServiceRun::AlsoSystemFrames);
     gCurrent = this;
     mItems.reserve(512);
 }

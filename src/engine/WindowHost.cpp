@@ -244,7 +244,7 @@ void WindowHost::Run(std::optional<uint64_t> lastFrame)
     double accumulator = 0;
     SDL_Event e;
     while (!done()) {
-        if (mEngine.IsApplicationPaused()) {
+        if (mEngine.IsApplicationPaused() && !mEngine.RunsSystemFrames()) {
             // Nothing runs while paused: sleep in the event queue instead of spinning.
             if (SDL_WaitEventTimeout(&e, 100))
                 HandleEvent(e);
@@ -254,7 +254,7 @@ void WindowHost::Run(std::optional<uint64_t> lastFrame)
         }
         while (SDL_PollEvent(&e))
             HandleEvent(e);
-        if (done() || mEngine.IsApplicationPaused())
+        if (done() || (mEngine.IsApplicationPaused() && !mEngine.RunsSystemFrames()))
             continue;
         const uint64_t now = SDL_GetPerformanceCounter();
         const double step = 1.0 / std::max(Time::TargetFrameRate(), 1);

@@ -22,9 +22,10 @@ class Renderer;
 // (60 Hz) whatever the display refresh: real time accumulates and one engine frame runs per
 // 1/60 s, at most kMaxCatchUp in a row after a stall, and only the last of them is drawn and
 // presented. Minimising the window, or losing focus after having had it, pauses the application
-// (Engine::SetApplicationPaused); restoring or regaining focus resumes it. Mouse buttons and
-// motion reach the engine's input in game-view pixels (origin bottom left); Escape is the back
-// key. Closing the window quits.
+// (Engine::SetApplicationPaused); restoring or regaining focus resumes it. While paused the loop
+// sleeps, unless a system screen (the store sheet) is up: its frames keep their pace. Mouse
+// buttons and motion reach the engine's input in game-view pixels (origin bottom left); Escape is
+// the back key. Closing the window quits.
 class WindowHost {
 public:
     enum class Mode { Window, Headless };

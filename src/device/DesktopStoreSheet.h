@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/Engine.h"
+#include "engine/Ref.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace bb {
+
+class GameObject;
+
+// The emulated phone's store page for one app: a sheet drawn by the engine above the game
+// (template "Prefabs/DeviceStoreSheet", a root canvas on the sorting layer "Overlay") showing the
+// app's package id, an Install control and a Close control. It comes to the front the way the
+// store app does on a phone: the application pauses when it opens (Engine::ShowSystemScreen,
+// OnApplicationPause(true)) and resumes when it closes, it takes all input while shown, and the
+// back key closes it. Install hands the id to the activity's hook, which adds it to the installed
+// packages, and closes the sheet.
+//
+// Main thread only; one page at a time (opening another page while one is shown shows that one
+// instead). The sheet lives in the scene of the engine it was opened with; when that engine ends
+// the sheet ends with it, and when this object ends first it takes the sheet down and resumes
+// the game.
+class DesktopStoreSheet {
+public:
+    static constexpr const char* kTemplate = "Prefabs/DeviceStoreSheet";
+    // Names that input scripts press ("300 press DeviceStoreSheet.Install").
+    static constexpr const char* kInstallAction = "DeviceStoreSheet.Install";
+    static constexpr const char* kCloseAction = "DeviceStoreSheet.Close";
+
+    struct Hooks {
+        std::function<bool(const std::string& packageId)> isInstalled;
+        std::function<void(const std::string& packageId, const std::string& referrer)> install;
+    };
+
+    explicit DesktopStoreSheet(Hooks hooks);
+    ~DesktopStoreSheet();
+    DesktopStoreSheet(const DesktopStoreSheet&) = delete;
+    DesktopStoreSheet& operator=(const DesktopStoreSheet&) = delete;
+
+    // Shows the page of `packageId`; `referrer` (already decoded, may be empty) is shown under
+    // it. False, with a log line, when no engine runs or the template cannot be built.
+    bool Open(const std::string& packageId, const std::string& referrer);
+    // The Install control: installs the app unless it is installed already, then closes.
+    void Install();
+    // The Close control and the back key.
+    void Close();
+
+    bool IsOpen() const { return mOpen && !mEngineToken.expired(); }
+    const std::string& GetPackageId() const { return mPackageId; }
+    // The sheet's root object while it is shown, else null.
+    GameObject* GetRoot() const;
+
+    // What the page calls the app: its package id's last part with a capital first letter
+    // ("com.bounceback.pebblepilot" -> "Pebblepilot").
+    static std::string DisplayNameOf(const std::string& packageId);
+
+private:
+    void Refresh();
+    void OnInputPhase();
+    void TakeDown();
+
+    Hooks mHooks;
+    bool mOpen = false;
+    Ref<GameObject> mRoot;
+    std::string mPackageId;
+    std::string mReferrer;
+    // Alive exactly as long as the back-key service in the engine that shows the sheet.
+    std::weak_ptr<int> mEngineToken;
+    Engine::ServiceId mService = 0;
+    uint64_t mOpenedFrame = 0;
+};
+
+} // namespace bb
