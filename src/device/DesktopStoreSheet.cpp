@@ -168,6 +168,12 @@ void DesktopStoreSheet::Close()
 
 void DesktopStoreSheet::OnInputPhase()
 {
+    if (IsOpen() && !mRoot) {
+        // Something destroyed the sheet's objects: never leave the game paused behind nothing.
+        Log::Warn("DesktopStoreSheet: the store page of {} lost its objects; back to the game", mPackageId);
+        TakeDown();
+        return;
+    }
     // The back key of the frame that opened the page belonged to the game.
     if (IsOpen() && Time::FrameCount() != mOpenedFrame && Input::BackKeyDown()) {
         Log::Info("DesktopStoreSheet: back key");

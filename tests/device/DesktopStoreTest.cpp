@@ -330,6 +330,19 @@ TEST_F(DesktopStoreTest, TheSheetEndsWithItsEngineOrItsActivity)
     EXPECT_EQ(activity->InstalledPackages(), std::vector<std::string>{"com.bounceback.cometchef"});
 }
 
+TEST_F(DesktopStoreTest, ASheetWhoseObjectsAreDestroyedDoesNotLeaveTheGamePaused)
+{
+    ASSERT_TRUE(activity->OpenUrl("market://details?id=com.bounceback.hexaharbor"));
+    GameObject::Destroy(Store().GetRoot());
+    LogCapture log;
+    Log::SetQuiet(true);
+    Frames(2);
+    Log::SetQuiet(false);
+    EXPECT_FALSE(Store().IsOpen());
+    EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(log.Contains("lost its objects"));
+}
+
 TEST(DesktopStoreLinks, PackageAndReferrerOfAStoreLink)
 {
     EXPECT_EQ(DesktopActivity::StorePagePackageOf("market://details?id=com.a.b&referrer=x"), "com.a.b");
