@@ -381,6 +381,26 @@ TEST(GalleryWindowLaunch, TheGameOpensTheGalleryInAWindowAndCapturesItsFrames)
     EXPECT_EQ(be32(20), 1280u);
 }
 
+// A screen of the phone's own over the paused game (the store sheet) keeps the window's frames
+// going at their pace, where the window's own pause sleeps; minimising the window stops them.
+TEST_F(GalleryWindow, ASystemScreenKeepsTheWindowsFramesGoingWhileTheGameIsPaused)
+{
+    auto* probe = GameObject::Create("probe")->AddComponent<PauseProbe>();
+    engine->ShowSystemScreen();
+    EXPECT_EQ(probe->calls, std::vector<bool>{true});
+    const uint64_t frame = Time::FrameCount();
+    Frames(10);
+    EXPECT_EQ(Time::FrameCount(), frame + 10);
+    host->HandleEvent(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    EXPECT_FALSE(engine->RunsSystemFrames());
+    host->HandleEvent(WindowEvent(SDL_WINDOWEVENT_RESTORED));
+    EXPECT_TRUE(engine->RunsSystemFrames());
+    Frames(5);
+    EXPECT_EQ(Time::FrameCount(), frame + 15);
+    engine->HideSystemScreen();
+    EXPECT_EQ(probe->calls, (std::vector<bool>{true, false}));
+}
+
 TEST(GalleryWindowLaunch, WithoutADisplayTheGameSaysSoInOneLineAndPointsToHeadless)
 {
     ScratchDir dir;
