@@ -4,6 +4,8 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/RawImage.h"
+#include "engine/TextureLoad.h"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -186,6 +188,43 @@ bool Utils::DeleteFile(const std::string& fileName)
 }
 
 std::string Utils::GetDataPath() { return Files::DataDir(); }
+
+std::string Utils::FileUrlOf(const std::string& textureLocalUrl)
+{
+    if (textureLocalUrl.find("file:///") != std::string::npos)
+        return textureLocalUrl;
+    // An absolute path already brings the slash that starts the address's path.
+    std::string url = textureLocalUrl.starts_with('/') ? "file://" : "file:///";
+    for (char c : textureLocalUrl)
+        url += c == '%' ? std::string("%25") : std::string(1, c);
+    return url;
+}
+
+Routine Utils::SetTexture(Ref<RawImage> uiImage, std::string textureLocalUrl)
+{
+    const std::string url = FileUrlOf(textureLocalUrl);
+    std::string error;
+    const std::string path = TextureLoad::PathFromUrl(url, error);
+    if (path.empty()) {
+        Log::Warn("Utils SetTexture {}: {}", textureLocalUrl, error);
+        co_return;
+    }
+    // Pictures shown through here came from the promotion server: nothing outside the game's
+    // own folder is ever read for them.
+    if (!IsInsideDataDir(path)) {
+        Log::Warn("Utils SetTexture refused {}: not inside the data directory {}", path, Files::DataDir());
+        co_return;
+    }
+    const std::shared_ptr<TextureLoad> load = TextureLoad::Start(url, TextureLoad::Origin::Downloaded);
+    while (!load->IsDone())
+        co_await WaitFrame{};
+    if (!load->Error().empty()) {
+        Log::Warn("Utils SetTexture {}: {}", textureLocalUrl, load->Error());
+        co_return;
+    }
+    if (RawImage* image = uiImage.Get(); image != nullptr && load->GetTexture())
+        image->SetTexture(load->GetTexture());
+}
 
 const std::vector<std::string>& Utils::GetAllPackages()
 {
