@@ -34,6 +34,11 @@ demo: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The sanitizers' settings are CI's, so a local run reports what CI reports (the suppressions
+# cover leaks inside the font and window libraries, not the game's).
+test-asan: export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1
+test-asan: export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+test-asan: export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 test-asan:
 	@$(MAKE) --no-print-directory test BUILD=build-asan SANITIZE=ON BUILD_TYPE=Debug BENCH=OFF
 

@@ -455,11 +455,7 @@ std::vector<AutoplayBot::Landing> AutoplayBot::PredictLandings(const UIGame& gam
 // player's aim error.
 bool AutoplayBot::PlanCatch(const UIGame& game, const std::vector<Landing>& landings, float boardX, float halfWidth)
 {
-    float lo = -1e9f, hi = 1e9f; // where the board's centre may go
-    if (GameObject* left = game.mJumpBoardLeftBorder.Get())
-        lo = left->GetWorldPosition().x;
-    if (GameObject* right = game.mJumpBoardRightBorder.Get())
-        hi = right->GetWorldPosition().x;
+    const auto [lo, hi] = game.GetJumpBoardRange(); // where the board's centre may go
     const float cover = halfWidth * kCatchCover;
     const float speed = mTraits.handSpeed;
     // Whether the board at `from` (at time `now`) can be under landing `l`, and where it then is.

@@ -63,60 +63,82 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName)
         if (!ok) {
             Log::Error("InputScript: {}:{}: cannot read '{}' (expected FRAME press Class.Operation | click X Y | "
                        "drag X1 Y1 X2 Y2 FRAMES | key back)",
-                       sourceName, number, line);
+                       sourceName, number, Log::Quote(line));
             clean = false;
             continue;
         }
         mSteps.push_back(step);
     }
 
-    mPending.clear();
-    for (const Step& s : mSteps) {
-        switch (s.kind) {
-        case Step::Kind::Press: mPending.push_back({s.frame, Pending::Kind::Press, {}, s.action}); break;
-        case Step::Kind::Click:
-            mPending.push_back({s.frame, Pending::Kind::Down, s.from, {}});
-            mPending.push_back({s.frame + 1, Pending::Kind::Up, s.from, {}});
-            break;
-        case Step::Kind::Drag:
-            mPending.push_back({s.frame, Pending::Kind::Down, s.from, {}});
-            for (int i = 1; i <= s.frames; ++i) {
-                const float t = static_cast<float>(i) / static_cast<float>(s.frames);
-                mPending.push_back({s.frame + static_cast<uint64_t>(i), Pending::Kind::Move, Vector2::Lerp(s.from, s.to, t), {}});
-            }
-            mPending.push_back({s.frame + static_cast<uint64_t>(s.frames) + 1, Pending::Kind::Up, s.to, {}});
-            break;
-        case Step::Kind::Key:
-            mPending.push_back({s.frame, Pending::Kind::KeyDown, {}, {}});
-            mPending.push_back({s.frame + 1, Pending::Kind::KeyUp, {}, {}});
-            break;
-        }
-    }
-    std::stable_sort(mPending.begin(), mPending.end(), [](const Pending& a, const Pending& b) { return a.frame < b.frame; });
-    mNext = 0;
+    mByStart.resize(mSteps.size());
+    for (size_t i = 0; i < mSteps.size(); ++i)
+        mByStart[i] = i;
+    std::stable_sort(mByStart.begin(), mByStart.end(),
+                     [&](size_t a, size_t b) { return mSteps[a].frame < mSteps[b].frame; });
+    mNextStart = 0;
+    mLive.clear();
+    mNextFrame = 0;
     return clean;
+}
+
+uint64_t InputScript::LastFrame(const Step& step)
+{
+    switch (step.kind) {
+    case Step::Kind::Press: return step.frame;
+    case Step::Kind::Click:
+    case Step::Kind::Key: return step.frame + 1;
+    case Step::Kind::Drag: return step.frame + static_cast<uint64_t>(step.frames) + 1;
+    }
+    return step.frame;
+}
+
+void InputScript::QueueStepEvent(Engine& engine, const Step& s, uint64_t frame, uint64_t due)
+{
+    Input& input = engine.GetInput();
+    const uint64_t offset = frame - s.frame;
+    switch (s.kind) {
+    case Step::Kind::Press:
+        if (GameObject* control = EventSystem::FindControlByAction(s.action)) {
+            Log::Info("InputScript: frame {}: press {} ({})", due, Log::Quote(s.action), control->GetPath());
+            EventSystem::QueueClick(input, control);
+        } else {
+            Log::Warn("InputScript: frame {}: no active control is bound to {}", due, Log::Quote(s.action));
+        }
+        break;
+    case Step::Kind::Click: input.QueuePointerButton(0, offset == 0, s.from); break;
+    case Step::Kind::Key: input.QueueKey(KeyCode::Escape, offset == 0); break;
+    case Step::Kind::Drag:
+        if (offset == 0) {
+            input.QueuePointerButton(0, true, s.from);
+        } else if (offset <= static_cast<uint64_t>(s.frames)) {
+            const float t = static_cast<float>(offset) / static_cast<float>(s.frames);
+            input.QueuePointerMove(Vector2::Lerp(s.from, s.to, t));
+        } else {
+            input.QueuePointerButton(0, false, s.to);
+        }
+        break;
+    }
 }
 
 void InputScript::QueueFor(Engine& engine, uint64_t frame)
 {
-    Input& input = engine.GetInput();
-    while (mNext < mPending.size() && mPending[mNext].frame <= frame) {
-        const Pending& p = mPending[mNext++];
-        switch (p.kind) {
-        case Pending::Kind::Down: input.QueuePointerButton(0, true, p.at); break;
-        case Pending::Kind::Up: input.QueuePointerButton(0, false, p.at); break;
-        case Pending::Kind::Move: input.QueuePointerMove(p.at); break;
-        case Pending::Kind::KeyDown: input.QueueKey(KeyCode::Escape, true); break;
-        case Pending::Kind::KeyUp: input.QueueKey(KeyCode::Escape, false); break;
-        case Pending::Kind::Press:
-            if (GameObject* control = EventSystem::FindControlByAction(p.action)) {
-                Log::Info("InputScript: frame {}: press {} ({})", frame, p.action, control->GetPath());
-                EventSystem::QueueClick(input, control);
-            } else {
-                Log::Warn("InputScript: frame {}: no active control is bound to {}", frame, p.action);
-            }
-            break;
+    for (;;) {
+        if (mLive.empty()) {
+            if (mNextStart == mByStart.size())
+                return;
+            // Nothing under way: skip the quiet frames up to the next step.
+            mNextFrame = std::max(mNextFrame, mSteps[mByStart[mNextStart]].frame);
         }
+        if (mNextFrame > frame)
+            return;
+        while (mNextStart < mByStart.size() && mSteps[mByStart[mNextStart]].frame <= mNextFrame) {
+            const size_t step = mByStart[mNextStart++];
+            mLive.insert(std::upper_bound(mLive.begin(), mLive.end(), step), step);
+        }
+        for (const size_t step : mLive)
+            QueueStepEvent(engine, mSteps[step], mNextFrame, frame);
+        std::erase_if(mLive, [&](size_t step) { return LastFrame(mSteps[step]) <= mNextFrame; });
+        ++mNextFrame;
     }
 }
 

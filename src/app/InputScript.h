@@ -19,7 +19,8 @@ namespace bb {
 //
 // Canvas points are UI units from the bottom-left corner of the 720 x 1280 canvas (the same as
 // game-view screen pixels). Blank lines and lines starting with '#' are ignored; a malformed line
-// is logged with its file and line number and skipped.
+// is logged with its file and line number and skipped. Events are made frame by frame as the run
+// reaches them, so a script costs memory in proportion to its lines, however long its drags.
 class InputScript {
 public:
     struct Step {
@@ -39,17 +40,18 @@ public:
     void Attach(Engine& engine);
 
 private:
+    // Queues the events of every frame up to `frame` that are not queued yet. Within a frame the
+    // events of overlapping steps follow the order of their lines.
     void QueueFor(Engine& engine, uint64_t frame);
+    // The one event (if any) that `step` has in `frame`; `due` is the frame the caller queues for.
+    void QueueStepEvent(Engine& engine, const Step& step, uint64_t frame, uint64_t due);
+    static uint64_t LastFrame(const Step& step);
 
-    std::vector<Step> mSteps;
-    struct Pending {
-        uint64_t frame;
-        enum class Kind { Down, Up, Move, KeyDown, KeyUp, Press } kind;
-        Vector2 at;
-        std::string action;
-    };
-    std::vector<Pending> mPending; // expanded per frame
-    size_t mNext = 0;
+    std::vector<Step> mSteps;     // in line order
+    std::vector<size_t> mByStart; // indices into mSteps by first frame, then line
+    size_t mNextStart = 0;        // the next entry of mByStart to begin
+    std::vector<size_t> mLive;    // steps begun and not yet finished, in line order
+    uint64_t mNextFrame = 0;      // the first frame whose events are not queued yet
 };
 
 } // namespace bb

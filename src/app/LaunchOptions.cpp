@@ -1,19 +1,75 @@
 #include "app/LaunchOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <sstream>
+#include <string_view>
 
 namespace bb {
+
+namespace {
+
+// A whole decimal number of 0 to 2^64 - 1: no sign, no other base, no fraction or exponent.
+// (The command-line library's own conversion reads "-1" as 2^64 - 1, clips what is too large
+// and reads "010" as eight.)
+std::optional<uint64_t> ParseCount(std::string_view text)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<float> ParseSkill(std::string_view text)
+{
+    float value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < 0.0f || value > 1.0f)
+        return std::nullopt;
+    return value;
+}
+
+CLI::Validator CountCheck()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            return ParseCount(text) ? std::string()
+                                    : "expected a whole number from 0 to 18446744073709551615, got '" + text + "'";
+        },
+        "");
+}
+
+CLI::Validator SkillCheck()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            return ParseSkill(text) ? std::string() : "expected a number from 0 to 1, got '" + text + "'";
+        },
+        "");
+}
+
+} // namespace
 
 std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exitCode)
 {
     LaunchOptions o;
+    // Numbers are read as text and converted here, where their whole text is checked.
+    std::string frames, seed = std::to_string(o.seed), skill = fmt::format("{}", o.skill);
     CLI::App app{"BounceBack: bounce the balls into the collector."};
     app.option_defaults()->always_capture_default();
     app.add_flag("--headless", o.headless, "Run without a window or audio device, 1/60 s per frame");
-    app.add_option("--frames", o.frames, "Quit after this many frames");
-    app.add_option("--seed", o.seed, "Seed of the random numbers (headless runs replay exactly)");
+    app.add_option("--frames", frames, "Quit after this many frames")->check(CountCheck())->type_name("N");
+    app.add_option("--seed", seed, "Seed of the random numbers (headless runs replay exactly)")
+        ->check(CountCheck())
+        ->type_name("N");
     app.add_option("--data-dir", o.dataDir, "Folder for saved records and downloads");
     app.add_option("--scene", o.scene, "Scene to start with (default: the game's first scene)");
     app.add_flag("--summary", o.summary, "Print one JSON line with the run's figures at exit");
@@ -26,7 +82,7 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     app.add_option("--input", o.inputFile, "Scripted input events, one per line, by frame");
     app.add_option("--test-ads", o.testAds, "Test ad networks' fill rate, latency and video length (JSON file)");
     app.add_flag("--autoplay", o.autoplay, "Let the built-in bot play");
-    app.add_option("--skill", o.skill, "Bot skill from 0 to 1")->check(CLI::Range(0.0f, 1.0f));
+    app.add_option("--skill", skill, "Bot skill from 0 to 1")->check(SkillCheck())->type_name("0..1");
     std::string packages;
     app.add_option("--installed-packages", packages, "Comma-separated package ids the desktop reports installed");
     app.add_option("--log-level", o.logLevel, "info, warn or error")->check(CLI::IsMember({"info", "warn", "error"}));
@@ -38,19 +94,18 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
         return std::nullopt;
     }
 
+    if (!frames.empty())
+        o.frames = ParseCount(frames);
+    o.seed = ParseCount(seed).value_or(0);
+    o.skill = ParseSkill(skill).value_or(o.skill);
     for (const std::string& s : shots) {
         const size_t colon = s.find(':');
         ScreenshotRequest r;
-        bool ok = colon != std::string::npos && colon > 0 && colon + 1 < s.size();
-        if (ok) {
-            try {
-                size_t used = 0;
-                r.frame = std::stoull(s.substr(0, colon), &used);
-                ok = used == colon;
-            } catch (...) {
-                ok = false;
-            }
-        }
+        const std::optional<uint64_t> frame =
+            colon == std::string::npos ? std::nullopt : ParseCount(std::string_view(s).substr(0, colon));
+        const bool ok = frame && colon + 1 < s.size();
+        if (ok)
+            r.frame = *frame;
         if (!ok) {
             std::cerr << "--screenshot expects FRAME:FILE.png, got '" << s << "'\n";
             exitCode = 2;

@@ -9,6 +9,7 @@
 #include "device/DesktopActivity.h"
 #include "device/DesktopDevice.h"
 #include "device/DeviceBridge.h"
+#include "engine/AudioSystem.h"
 #include "engine/DataFolderLock.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -21,6 +22,7 @@
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/SceneHash.h"
+#include "engine/StopSignal.h"
 #include "engine/Templates.h"
 #include "engine/Text.h"
 #include "engine/Time.h"
@@ -46,6 +48,14 @@ std::vector<Launcher::SummaryWriter>& SummaryWriters()
     return writers;
 }
 
+// The stop signals' handlers for the length of a run.
+struct StopSignalScope {
+    StopSignalScope() { StopSignal::Install(); }
+    ~StopSignalScope() { StopSignal::Uninstall(); }
+    StopSignalScope(const StopSignalScope&) = delete;
+    StopSignalScope& operator=(const StopSignalScope&) = delete;
+};
+
 bool SceneExists(const std::string& name) { return Files::FileExists(Resources::PathOf("Scenes/" + name + ".json")); }
 
 void PrintSummary(Engine& engine)
@@ -54,6 +64,14 @@ void PrintSummary(Engine& engine)
     line["frames"] = Time::FrameCount();
     line["scene"] = engine.GetActiveSceneName();
     line["hash"] = SceneHash::ToHex(SceneHash::Compute(engine.GetScene()));
+    if (const AudioSystem* audio = AudioSystem::Find()) {
+        // Which output the run's sound went to and what it played (the window plays on the device).
+        auto& sound = line["audio"];
+        sound["output"] = audio->OutputName();
+        sound["plays"] = nlohmann::json::object();
+        for (const auto& [clip, count] : audio->PlayCounts())
+            sound["plays"][clip] = count;
+    }
     nlohmann::json extra = nlohmann::json::object();
     GameSummary(extra);
     for (auto& writer : SummaryWriters())
@@ -153,6 +171,8 @@ int Launcher::Run(const LaunchOptions& options)
         DeviceBridge::Uninstall();
     }
 
+    // From here a stop signal ends the run through the same exit as its last frame.
+    const StopSignalScope stopSignals;
     int result = 0;
     {
         Engine engine;
@@ -192,7 +212,12 @@ int Launcher::Run(const LaunchOptions& options)
             if (options.headless && !options.frames)
                 Log::Info("Launcher: headless run without --frames; it ends when the game quits");
             host->Run(options.frames);
+            if (const int signal = StopSignal::Received())
+                Log::Info("Launcher: stopping at frame {} on {}", Time::FrameCount(), StopSignal::Name(signal));
         }
+        // However the run ended (its last frame, the window closed, a signal), the game keeps
+        // what it holds before the summary and the final save.
+        engine.NotifyApplicationQuit();
         if (options.summary && result == 0)
             PrintSummary(engine);
         if (PreferenceStore::Shared().HasPendingChanges())

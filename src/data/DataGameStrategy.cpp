@@ -21,13 +21,7 @@ int SaturatingAdd(int a, int b)
 }
 
 // A configured value as it may appear in a log line.
-std::string Preview(std::string_view text)
-{
-    std::string shown(text.substr(0, text.size() <= 40 ? text.size() : 37));
-    if (text.size() > 40)
-        shown.append("...");
-    return shown;
-}
+std::string Preview(std::string_view text) { return Log::Quote(text, 40); }
 
 // A broken table can hold thousands of bad entries; the first few are enough to find the fault.
 constexpr int kLoggedSkips = 5;

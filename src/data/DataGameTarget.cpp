@@ -36,8 +36,8 @@ void DataGameTarget::InitData()
     if (!stored.empty())
         ladder = DataGameTargetSave::ListFromJson(stored, defaults);
     if (ladder.Failed()) {
-        Log::Warn("DataGameTarget InitData exception = {}", ladder.error);
-        Log::Warn("DataGameTarget replacing the unreadable {} record: {:.200}", dataGameTargetName, stored);
+        Log::Warn("DataGameTarget InitData exception = {}", Log::Quote(ladder.error));
+        Log::Warn("DataGameTarget replacing the unreadable {} record: {}", dataGameTargetName, Log::Quote(stored));
     }
     if (ladder.value) {
         dataGameTarget = std::move(*ladder.value);
@@ -49,9 +49,9 @@ void DataGameTarget::InitData()
 
     SaveLoad<int32_t> startWith = storage->Load<int32_t>(dataStartGameWithName);
     if (startWith.Failed()) {
-        Log::Warn("DataGameTarget InitData exception = {}", startWith.error);
-        Log::Warn("DataGameTarget replacing the unreadable {} record: {:.200}", dataStartGameWithName,
-                  storage->GetData(dataStartGameWithName));
+        Log::Warn("DataGameTarget InitData exception = {}", Log::Quote(startWith.error));
+        Log::Warn("DataGameTarget replacing the unreadable {} record: {}", dataStartGameWithName,
+                  Log::Quote(storage->GetData(dataStartGameWithName)));
     }
     dataStartGameWith = startWith.value.value_or(0);
     SaveDataStartGameWith();

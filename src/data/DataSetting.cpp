@@ -35,8 +35,9 @@ void DataSetting::InitData()
         return;
     SaveLoad<DataSettingSave> loaded = storage->Load<DataSettingSave>(SaveName);
     if (loaded.Failed()) {
-        Log::Warn("DataSetting InitData exception = {}", loaded.error);
-        Log::Warn("DataSetting replacing the unreadable {} record: {:.200}", SaveName, storage->GetData(SaveName));
+        Log::Warn("DataSetting InitData exception = {}", Log::Quote(loaded.error));
+        Log::Warn("DataSetting replacing the unreadable {} record: {}", SaveName,
+                  Log::Quote(storage->GetData(SaveName)));
     }
     if (loaded.value) {
         save = *loaded.value;

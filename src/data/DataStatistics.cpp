@@ -51,8 +51,9 @@ void DataStatistics::InitData()
         return;
     SaveLoad<DataStatisticsSave> loaded = storage->Load<DataStatisticsSave>(keyData);
     if (loaded.Failed()) {
-        Log::Warn("DataStatistics InitData exception = {}", loaded.error);
-        Log::Warn("DataStatistics replacing the unreadable {} record: {:.200}", keyData, storage->GetData(keyData));
+        Log::Warn("DataStatistics InitData exception = {}", Log::Quote(loaded.error));
+        Log::Warn("DataStatistics replacing the unreadable {} record: {}", keyData,
+                  Log::Quote(storage->GetData(keyData)));
     }
     if (loaded.value) {
         dataSave = *loaded.value;

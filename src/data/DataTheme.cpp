@@ -26,9 +26,9 @@ void DataTheme::InitData()
 
     SaveLoad<std::vector<int32_t>> loaded = ReadList(storage->GetData(DataThemeName));
     if (loaded.Failed()) {
-        Log::Warn("DataTheme InitData exception = {}", loaded.error);
-        Log::Warn("DataTheme replacing the unreadable {} record: {:.200}", DataThemeName,
-                  storage->GetData(DataThemeName));
+        Log::Warn("DataTheme InitData exception = {}", Log::Quote(loaded.error));
+        Log::Warn("DataTheme replacing the unreadable {} record: {}", DataThemeName,
+                  Log::Quote(storage->GetData(DataThemeName)));
     }
     if (!loaded.value) {
         Save();

@@ -36,9 +36,9 @@ void DataUser::Init()
         return;
     SaveLoad<DataUserSave> loaded = storage->Load<DataUserSave>(DataUserSaveName);
     if (loaded.Failed()) {
-        Log::Warn("DataUser InitData exception = {}", loaded.error);
-        Log::Warn("DataUser replacing the unreadable {} record: {:.200}", DataUserSaveName,
-                  storage->GetData(DataUserSaveName));
+        Log::Warn("DataUser InitData exception = {}", Log::Quote(loaded.error));
+        Log::Warn("DataUser replacing the unreadable {} record: {}", DataUserSaveName,
+                  Log::Quote(storage->GetData(DataUserSaveName)));
     }
     dataUserSave = loaded.value.value_or(DataUserSave{});
     Save();

@@ -25,12 +25,7 @@ bool Usable(const nlohmann::json& object, const char* name, const nlohmann::json
 
 std::string SaveJson::Preview(const nlohmann::json& value)
 {
-    std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (text.size() > 60) {
-        text.resize(57);
-        text += "...";
-    }
-    return text;
+    return Log::Quote(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 60);
 }
 
 std::string SaveJson::Dump(const nlohmann::ordered_json& value)

@@ -192,7 +192,7 @@ std::string DesktopActivity::StorePageReferrerOf(const std::string& url)
 bool DesktopActivity::OpenUrl(const std::string& url)
 {
     if (!IsOpenableUrl(url)) {
-        Log::Warn("DesktopActivity OpenUrl refused: not an http, https or market address: {:.120}", url);
+        Log::Warn("DesktopActivity OpenUrl refused: not an http, https or market address: {}", Log::Quote(url));
         return false;
     }
     if (StartsWithNoCase(url, "market://")) {

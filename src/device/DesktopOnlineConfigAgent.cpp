@@ -1,5 +1,7 @@
 #include "device/DesktopOnlineConfigAgent.h"
 
+#include "device/StaleTemporaries.h"
+
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -240,7 +242,10 @@ struct DesktopOnlineConfigAgent::State {
 
     void LoadKept()
     {
-        if (cachePath.empty() || !Files::FileExists(cachePath))
+        if (cachePath.empty())
+            return;
+        StaleTemporaries::RemoveBeside(cachePath);
+        if (!Files::FileExists(cachePath))
             return;
         std::string text;
         std::string why;

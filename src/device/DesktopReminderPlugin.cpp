@@ -1,5 +1,7 @@
 #include "device/DesktopReminderPlugin.h"
 
+#include "device/StaleTemporaries.h"
+
 #include "engine/Clock.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -46,7 +48,10 @@ const std::string& DesktopReminderPlugin::Path()
 void DesktopReminderPlugin::Load()
 {
     const std::string& path = Path();
-    if (path.empty() || !Files::FileExists(path))
+    if (path.empty())
+        return;
+    StaleTemporaries::RemoveBeside(path);
+    if (!Files::FileExists(path))
         return;
     FileReadResult read = Files::ReadAll(path);
     std::string why;

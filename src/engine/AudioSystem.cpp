@@ -137,7 +137,7 @@ void AudioSystem::Step()
                 r->mError = "cannot read the file";
         }
         if (!r->mClip)
-            Log::Warn("AudioSystem: loading '{}' failed: {}", r->mUrl, r->mError);
+            Log::Warn("AudioSystem: loading '{}' failed: {}", Log::Quote(r->mUrl), r->mError);
         r->mDone = true;
     }
 }
@@ -157,15 +157,24 @@ void AudioSystem::Play(uint64_t source, const std::shared_ptr<AudioClip>& clip, 
 {
     if (!clip)
         return;
+    if (mPlays.size() == kPlayWindow)
+        mPlays.pop_front();
     mPlays.push_back({clip->GetName(), source, volume, mGlobalVolume, voice == AudioBackend::Voice::OneShot, loop,
                       Time::FrameCount()});
+    ++mPlayCounts[clip->GetName()];
     mBackend->Play(source, clip, volume, voice, loop, stream);
 }
 
 int AudioSystem::CountPlays(const std::string& clipName) const
 {
-    return static_cast<int>(std::count_if(mPlays.begin(), mPlays.end(),
-                                          [&](const AudioPlayRecord& p) { return p.clip == clipName; }));
+    const auto it = mPlayCounts.find(clipName);
+    return it == mPlayCounts.end() ? 0 : it->second;
+}
+
+void AudioSystem::ClearPlays()
+{
+    mPlays.clear();
+    mPlayCounts.clear();
 }
 
 } // namespace bb

@@ -5,6 +5,8 @@
 #include "engine/Engine.h"
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,9 +28,13 @@ struct AudioPlayRecord {
 };
 
 // The sound of one engine: the output (mixer or null), the clip cache, the global volume and the
-// record of every play. Headless runs and tests use the null output unless a host asked for the
-// device with SetPreferredOutput; when the device cannot be opened the null output takes over.
-// It is made on first use, steps once a frame at FramePhase::EndFrame, and ends with its engine.
+// record of plays. Headless runs and tests use the null output unless a host asked for the device
+// with SetPreferredOutput (the window host does); when the device cannot be opened the null output
+// takes over. It is made on first use, steps once a frame at FramePhase::EndFrame, and ends with
+// its engine.
+//
+// The record keeps the latest kPlayWindow plays in full and a count of plays per clip for the
+// whole run, so it costs the same after an hour of play as after a minute.
 class AudioSystem {
 public:
     enum class Output { Null, Device };
@@ -56,9 +62,14 @@ public:
     void SetGlobalVolume(float volume);
     float GetGlobalVolume() const { return mGlobalVolume; }
 
-    const std::vector<AudioPlayRecord>& GetPlays() const { return mPlays; }
+    static constexpr size_t kPlayWindow = 256;
+    // The latest plays, oldest first (at most kPlayWindow).
+    const std::deque<AudioPlayRecord>& GetPlays() const { return mPlays; }
+    // Plays of the clip since the start (or the last ClearPlays), however many.
     int CountPlays(const std::string& clipName) const;
-    void ClearPlays() { mPlays.clear(); }
+    // Every clip played, with its count, by name.
+    const std::map<std::string, int>& PlayCounts() const { return mPlayCounts; }
+    void ClearPlays();
 
     // For AudioSource.
     uint64_t NewSourceId() { return mNextSource++; }
@@ -78,7 +89,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> mClips;
     std::unordered_map<std::string, bool> mMissingLogged;
     std::vector<std::shared_ptr<AudioClipRequest>> mRequests;
-    std::vector<AudioPlayRecord> mPlays;
+    std::deque<AudioPlayRecord> mPlays;
+    std::map<std::string, int> mPlayCounts;
     float mGlobalVolume = 1;
     uint64_t mNextSource = 1;
 };

@@ -72,6 +72,9 @@ public:
     virtual void OnCollisionExit2D(const Collision2D&) { mSkipHooks |= kHookCollisionExit; }
     // The application went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
+    // The application is about to end (its window was closed, it was told to stop, or its run
+    // is over): the last moment to keep what must not be lost. Once per run, after the last frame.
+    virtual void OnApplicationQuit() {}
 
     enum HookBits : uint32_t {
         kHookFixedUpdate = 1u << 0,

@@ -111,6 +111,14 @@ void Engine::PopForegroundScreen()
         mScene->BroadcastApplicationPause(false);
 }
 
+void Engine::NotifyApplicationQuit()
+{
+    if (mQuitNotified)
+        return;
+    mQuitNotified = true;
+    mScene->BroadcastApplicationQuit();
+}
+
 void Engine::Frame()
 {
     if (mPaused || mInFrame)

@@ -87,6 +87,9 @@ public:
 
     void Quit() { mQuit = true; }
     bool QuitRequested() const { return mQuit; }
+    // The run is over, however it ended: OnApplicationQuit reaches every active component, once
+    // (later calls do nothing). The launcher calls it after the last frame, before its final save.
+    void NotifyApplicationQuit();
 
 private:
     friend class SceneLoadOperation;
@@ -109,6 +112,7 @@ private:
     bool mPaused = false; // by the host
     int mForegroundScreens = 0;
     bool mQuit = false;
+    bool mQuitNotified = false;
     bool mInFrame = false;
 };
 

@@ -32,7 +32,19 @@ public:
         Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
     }
 
+    // Writes one line. A line is text: control bytes and bytes that are not UTF-8 are written as
+    // escapes, so nothing quoted can break a line or forge the next one, and a line longer than
+    // kMaxLine is cut (with its length noted).
     static void Write(LogLevel level, std::string_view line);
+
+    // Outside input (a stored record, a script line, an online value, a server's answer) as a log
+    // line quotes it: at most `limit` bytes, with line breaks, other control bytes, backslashes and
+    // bytes that are not UTF-8 written as escapes ("\n", "\x1b", "\\", "\xff"); when it had to
+    // be cut, its length follows ("...(10000012 bytes)"). Every place that logs such input quotes
+    // it through here.
+    static std::string Quote(std::string_view text, size_t limit = kQuoteLimit);
+    static constexpr size_t kQuoteLimit = 200;
+    static constexpr size_t kMaxLine = 4096;
 
     // Lines below this level are not printed (captures still see them). Default: Info.
     static void SetPrintLevel(LogLevel level);

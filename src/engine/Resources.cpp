@@ -25,7 +25,7 @@ void Resources::SetRoot(std::string root) { RootStorage() = std::move(root); }
 std::string Resources::PathOf(const std::string& resourcePath)
 {
     if (resourcePath.find("..") != std::string::npos || (!resourcePath.empty() && resourcePath[0] == '/')) {
-        Log::Error("Resources: refusing path '{}' outside the resource folder", resourcePath);
+        Log::Error("Resources: refusing path '{}' outside the resource folder", Log::Quote(resourcePath));
         return {};
     }
     return RootStorage() + "/" + resourcePath;

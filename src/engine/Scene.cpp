@@ -198,6 +198,16 @@ void Scene::BroadcastApplicationPause(bool paused)
     }
 }
 
+void Scene::BroadcastApplicationQuit()
+{
+    const size_t count = mComponents.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = mComponents[i];
+        if (c && c->IsAlive() && c->mAwoken && c->mGameObject->ActiveInHierarchy())
+            c->OnApplicationQuit();
+    }
+}
+
 void Scene::RevokeTree(GameObject* object)
 {
     for (auto& c : object->mComponents) {

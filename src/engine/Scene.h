@@ -70,6 +70,7 @@ public:
     void RunLateUpdate();
     void FlushDestroys();
     void BroadcastApplicationPause(bool paused);
+    void BroadcastApplicationQuit();
 
     // Engine-internal bookkeeping for objects and components.
     void OnRootsChanged(GameObject* object, bool isRoot);

@@ -1,15 +1,18 @@
 #include "engine/WindowHost.h"
 
+#include "engine/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Letterbox.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
+#include "engine/StopSignal.h"
 #include "engine/Time.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace bb {
@@ -41,6 +44,32 @@ std::optional<KeyCode> Key(SDL_Keycode key)
     default: return std::nullopt;
     }
 }
+// The name of the OpenGL rasteriser behind `renderer` when it is one that runs on the CPU
+// (Mesa's llvmpipe and softpipe, other software rasterisers); empty for a graphics card, for
+// renderers that are not OpenGL, and when a renderer was asked for by name (SDL_RENDER_DRIVER).
+std::string CpuGlRasteriser(SDL_Renderer* renderer)
+{
+    if (const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER); asked && *asked)
+        return {};
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0 ||
+        !SDL_GL_GetCurrentContext())
+        return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name)
+        return {};
+    std::string text(reinterpret_cast<const char*>(name));
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software"})
+        if (lower.find(cpu) != std::string::npos)
+            return text;
+    return {};
+}
+
 } // namespace
 
 WindowHost::WindowHost(Engine& engine, Mode mode) : mEngine(engine), mMode(mode) {}
@@ -100,6 +129,14 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const Options& opti
     if (!sdl) {
         Log::Warn("WindowHost: no accelerated renderer ({}); drawing in software", SDL_GetError());
         sdl = SDL_CreateRenderer(host->mWindow, -1, SDL_RENDERER_SOFTWARE);
+    } else if (const std::string rasteriser = CpuGlRasteriser(sdl); !rasteriser.empty()) {
+        // OpenGL drawn by the CPU (a virtual machine, a remote desktop, Xvfb) spends about four
+        // times the CPU of SDL's own software renderer on the same frames: an idle home screen
+        // took more than a core. Use SDL's, presenting through the window system's own picture.
+        Log::Info("WindowHost: OpenGL here is drawn by the CPU ({}); drawing with the software renderer", rasteriser);
+        SDL_DestroyRenderer(sdl);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl = SDL_CreateRenderer(host->mWindow, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl) {
         Log::Error("WindowHost: cannot draw into the window: {}", SDL_GetError());
@@ -113,6 +150,11 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const Options& opti
     host->mRenderer = std::make_unique<Renderer>(engine, sdl, outW, outH, Renderer::Schedule::EveryFrame);
     Log::Info("WindowHost: {} x {} window ({}), {} renderer, output {} x {}, vsync {}", width, height, driver,
               info.name, outW, outH, host->mVsync ? "on" : "off");
+    // A game in a window is heard: its audio system opens the sound device (and falls back to
+    // the null output, with one warning, when there is none).
+    host->mSoundWasAsked = AudioSystem::GetPreferredOutput() == AudioSystem::Output::Device;
+    host->mAskedForSound = true;
+    AudioSystem::SetPreferredOutput(AudioSystem::Output::Device);
     gCurrent = host.get();
     return host;
 }
@@ -121,6 +163,8 @@ WindowHost::~WindowHost()
 {
     if (gCurrent == this)
         gCurrent = nullptr;
+    if (mAskedForSound)
+        AudioSystem::SetPreferredOutput(mSoundWasAsked ? AudioSystem::Output::Device : AudioSystem::Output::Null);
     mRenderer.reset(); // the SDL renderer goes before its window or surface
     if (mWindow)
         SDL_DestroyWindow(mWindow);
@@ -233,7 +277,11 @@ void WindowHost::HandleEvent(const SDL_Event& e)
 
 void WindowHost::Run(std::optional<uint64_t> lastFrame)
 {
-    auto done = [&] { return mEngine.QuitRequested() || (lastFrame && Time::FrameCount() >= *lastFrame); };
+    // A stop signal ends the run between frames, as a close of the window does.
+    auto done = [&] {
+        return mEngine.QuitRequested() || StopSignal::Received() != 0 ||
+               (lastFrame && Time::FrameCount() >= *lastFrame);
+    };
     if (mMode == Mode::Headless) {
         while (!done())
             mEngine.Frame();

@@ -25,7 +25,12 @@ class Renderer;
 // (Engine::SetApplicationPaused) and stops the frames; restoring or regaining focus resumes it.
 // A foreground screen's pause (a full-screen ad) keeps the frames going. Mouse buttons and
 // motion reach the engine's input in game-view pixels (origin bottom left); Escape is the back
-// key. Closing the window quits.
+// key. Closing the window quits. While a window is open the audio system opens the sound device
+// (AudioSystem::SetPreferredOutput); headless runs keep the null output.
+//
+// Between frames the loop sleeps until the next one is due. Where OpenGL is drawn by the CPU
+// (llvmpipe and the like: virtual machines, remote desktops, Xvfb) the window uses SDL's software
+// renderer instead, which draws the same frames for about a quarter of the CPU.
 class WindowHost {
 public:
     enum class Mode { Window, Headless };
@@ -53,8 +58,9 @@ public:
     bool IsHeadless() const { return mMode == Mode::Headless; }
     bool HasVsync() const { return mVsync; }
 
-    // Runs until the game quits, the window closes or Time::FrameCount reaches `lastFrame`.
-    // Headless runs step the engine back to back with exactly 1/60 s per frame.
+    // Runs until the game quits, the window closes, a stop signal comes (StopSignal) or
+    // Time::FrameCount reaches `lastFrame`; the frame under way always finishes. Headless runs
+    // step the engine back to back with exactly 1/60 s per frame.
     void Run(std::optional<uint64_t> lastFrame);
 
     // Handles one window or input event (the loop calls it; tests feed their own).
@@ -79,6 +85,10 @@ private:
     bool mMinimised = false;
     bool mFocused = false;
     bool mVideoStarted = false;
+    // The window asks the audio system for the sound device; what was asked before comes back
+    // when the window goes.
+    bool mAskedForSound = false;
+    bool mSoundWasAsked = false;
 };
 
 } // namespace bb

@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace bb {
 
@@ -18,6 +19,16 @@ constexpr int kBounceTargets[] = {0, 3, 7};
 constexpr int kRightSideTarget = 2;
 constexpr int kLeftSideTarget = 5;
 } // namespace
+
+float BallJump::SideSpeedAfterBounce(float vx, float ballX, float middle)
+{
+    const float sharpened = std::clamp(vx * kSideFactor, -kMaxSideSpeed, kMaxSideSpeed);
+    if (std::fabs(sharpened) >= kMinSideSpeed)
+        return sharpened;
+    if (std::fabs(vx) > kStraight)
+        return vx > 0 ? kMinSideSpeed : -kMinSideSpeed;
+    return ballX > middle ? -kMinSideSpeed : kMinSideSpeed;
+}
 
 void BallJump::OnCollisionEnter2D(const Collision2D& collision)
 {
@@ -37,12 +48,16 @@ void BallJump::OnCollisionEnter2D(const Collision2D& collision)
     }
     if (Speaker* speaker = Speaker::Get())
         speaker->PlayJump();
+    UIGame* game = UIGame::Current();
     const Vector2 v = ball->GetBodyVelocity();
-    ball->SetBodyVelocity({std::clamp(v.x * kSideFactor, -kMaxSideSpeed, kMaxSideSpeed), v.y});
+    const float middle = game ? game->GetFieldMiddleX() : 0.0f;
+    ball->SetBodyVelocity({SideSpeedAfterBounce(v.x, ball->GetGameObject()->GetWorldPosition().x, middle), v.y});
     if (UIControl* control = UIControl::gUIControl.Get())
         control->ShowHitEffect(ball->GetGameObject()->GetWorldPosition(), ball->GetTrailColor());
-    if (UIGame* game = UIGame::Current())
+    if (game) {
+        game->OnBallBounced(ball);
         game->UpdateTargetProgress();
+    }
 }
 
 } // namespace bb

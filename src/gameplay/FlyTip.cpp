@@ -5,7 +5,10 @@
 #include "engine/Log.h"
 #include "engine/Templates.h"
 #include "engine/Text.h"
+#include "engine/Time.h"
 #include "engine/TweenAnimation.h"
+
+#include <algorithm>
 
 namespace bb {
 
@@ -31,19 +34,53 @@ FlyTip* FlyTip::Creat()
 void FlyTip::Init(GameObject* parent, const std::string& text, Color txtColor)
 {
     GameObject* node = GetGameObject();
+    // The row: below the lowest of the texts that started under this parent a moment ago.
+    float row = 0;
+    bool stacked = false;
+    if (parent)
+        for (GameObject* sibling : parent->GetChildren()) {
+            const FlyTip* other = sibling != node && sibling->IsAlive() ? sibling->GetComponent<FlyTip>() : nullptr;
+            if (!other || other->GetAge() >= kStackSeconds)
+                continue;
+            row = stacked ? std::min(row, other->mRowOffset) : other->mRowOffset;
+            stacked = true;
+        }
+    mRowOffset = stacked ? row - kRowHeight : 0.0f;
     node->SetParent(parent, GameObject::KeepWorld::No);
     node->SetLocalScale({1, 1, 1});
     node->SetLocalPosition({0, 0, 0});
-    node->SetAnchoredPosition({0, 0});
+    node->SetAnchoredPosition({0, mRowOffset});
     if (mTipTxt) {
         mTipTxt->SetText(text);
         mTipTxt->SetColor(txtColor);
     }
+    Play();
+}
+
+void FlyTip::Restart(const std::string& text, Color txtColor)
+{
+    if (mTipTxt) {
+        mTipTxt->SetText(text);
+        mTipTxt->SetColor(txtColor);
+    }
+    StopAllRoutines();
+    for (const Ref<TweenAnimation>& anim : mTiptxtAnim)
+        if (anim)
+            anim->Restart();
+    mStartedAt = Time::Now();
+    StartRoutine(AutoDestroy());
+}
+
+void FlyTip::Play()
+{
+    mStartedAt = Time::Now();
     for (const Ref<TweenAnimation>& anim : mTiptxtAnim)
         if (anim)
             anim->PlayForward();
     StartRoutine(AutoDestroy());
 }
+
+double FlyTip::GetAge() const { return Time::Now() - mStartedAt; }
 
 Routine FlyTip::AutoDestroy()
 {

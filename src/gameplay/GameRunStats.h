@@ -1,32 +1,96 @@
 #pragma once
 
+#include "engine/Time.h"
+
+#include <algorithm>
 #include <cstdint>
 
 namespace bb {
 
 // Plain counters of the whole run (all games since the process started), for the launcher's
 // summary line and the autoplay bot. They are statistics, not saved data.
+//
+// Two of them are for long runs, to show that play never stands still and every game ends:
+// the longest stretch of frames without a shot, a collection or a game over (from the first
+// game's start on), and the longest stretch of play that did not end (from a game's start or
+// a continue to its next game over, or to giving the game up). Both include the stretch still
+// open at the frame they are read.
 class GameRunStats {
 public:
-    static void OnGameStarted() { sGames += 1; }
-    static void OnShot() { sShots += 1; }
-    static void OnCollected() { sCollected += 1; }
+    static void OnGameStarted()
+    {
+        sGames += 1;
+        sWatching = true;
+        NoteProgress();
+        ClosePlay();
+        OpenPlay();
+    }
+    static void OnShot() { sShots += 1, NoteProgress(); }
+    static void OnCollected() { sCollected += 1, NoteProgress(); }
     static void OnLost() { sLost += 1; }
-    static void OnGameOver(uint64_t frame) { sLastGameOverFrame = frame; }
-    static void Reset() { sGames = sShots = sCollected = sLost = 0, sLastGameOverFrame = 0; }
+    static void OnGameOver(uint64_t frame)
+    {
+        sLastGameOverFrame = frame;
+        NoteProgress();
+        ClosePlay();
+    }
+    static void OnContinued() { OpenPlay(); }
+    static void OnGameGivenUp() { ClosePlay(); }
+    static void Reset()
+    {
+        sGames = sShots = sCollected = sLost = 0, sLastGameOverFrame = 0;
+        sWatching = sPlayOpen = false;
+        sLastProgressFrame = sPlayStartFrame = sLongestIdle = sLongestPlay = 0;
+    }
 
     static int64_t Games() { return sGames; }
     static int64_t Shots() { return sShots; }
     static int64_t Collected() { return sCollected; }
     static int64_t Lost() { return sLost; }
     static uint64_t LastGameOverFrame() { return sLastGameOverFrame; }
+    static uint64_t LongestIdleFrames()
+    {
+        return sWatching ? std::max(sLongestIdle, Time::FrameCount() - sLastProgressFrame) : 0;
+    }
+    static uint64_t LongestPlayFrames()
+    {
+        return sPlayOpen ? std::max(sLongestPlay, Time::FrameCount() - sPlayStartFrame) : sLongestPlay;
+    }
 
 private:
+    static void NoteProgress()
+    {
+        const uint64_t now = Time::FrameCount();
+        if (sWatching && now > sLastProgressFrame)
+            sLongestIdle = std::max(sLongestIdle, now - sLastProgressFrame);
+        sLastProgressFrame = now;
+    }
+    static void OpenPlay()
+    {
+        if (sPlayOpen)
+            return; // a continue while the game is still in play (balls added) goes on with it
+        sPlayOpen = true;
+        sPlayStartFrame = Time::FrameCount();
+    }
+    static void ClosePlay()
+    {
+        if (!sPlayOpen)
+            return;
+        sPlayOpen = false;
+        sLongestPlay = std::max(sLongestPlay, Time::FrameCount() - sPlayStartFrame);
+    }
+
     static inline int64_t sGames = 0;
     static inline int64_t sShots = 0;
     static inline int64_t sCollected = 0;
     static inline int64_t sLost = 0;
     static inline uint64_t sLastGameOverFrame = 0;
+    static inline bool sWatching = false;
+    static inline bool sPlayOpen = false;
+    static inline uint64_t sLastProgressFrame = 0;
+    static inline uint64_t sPlayStartFrame = 0;
+    static inline uint64_t sLongestIdle = 0;
+    static inline uint64_t sLongestPlay = 0;
 };
 
 } // namespace bb

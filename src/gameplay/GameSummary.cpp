@@ -56,6 +56,8 @@ void GameSummary(nlohmann::json& out)
     out["targetIndex"] = targets ? targets->mCurrentTargetIndex() : -1;
     out["targetAmount"] = target ? target->currentAmount : 0;
     out["lastGameOverFrame"] = GameRunStats::LastGameOverFrame();
+    out["longestIdleFrames"] = GameRunStats::LongestIdleFrames();
+    out["longestPlayFrames"] = GameRunStats::LongestPlayFrames();
     const UIControl* control = UIControl::gUIControl.Get();
     const UIDialog* top = control ? control->GetCurrentTopDialog() : nullptr;
     out["top"] = top ? nlohmann::json(top->GetClassName()) : nlohmann::json(nullptr);

@@ -166,7 +166,11 @@ void UIGame::StartGame()
     gameGiveUp = false;
     gamePause = false;
     mCanWatchVideoToContinue = true;
+    // A retry starts the new game without passing BeforeShow: the badge of the last game goes
+    // here (it is raised again below if the new game's target is already reached).
     mTargetFinish = false;
+    if (mChallengeFinish)
+        mChallengeFinish->SetActive(false);
     mShootingStarted = false;
     mGameOverPending = false;
     mLostBallsNoted = 0;
@@ -320,6 +324,8 @@ void UIGame::SignOutFloatSonDialog(UIFloatDialog* floatson)
 void UIGame::GameOver()
 {
     Log::Info("GameOver!!!");
+    // A player who closes the game at the continue offer keeps what this game reached.
+    SaveGameRecords();
     mGameOverPending = true;
     StartGameRoutine(ShowGameOver());
 }
@@ -371,6 +377,7 @@ void UIGame::GameContinue()
         user->ReduceCoins(kContinueCost);
     UpdateCoins();
     SendGameEvent("continue");
+    GameRunStats::OnContinued();
     ReleaseBalls(kContinueBalls, 1);
     UpdateMoveTouchScale();
 }
@@ -379,6 +386,7 @@ void UIGame::GameContinueForFree()
 {
     mCanWatchVideoToContinue = false;
     SendGameEvent("continuefree");
+    GameRunStats::OnContinued();
     ReleaseBalls(kContinueBalls, 1);
     UpdateMoveTouchScale();
 }
@@ -394,6 +402,7 @@ void UIGame::GameGiveUp()
 {
     gameGiveUp = true;
     mGameOverPending = false;
+    GameRunStats::OnGameGivenUp();
     StopGameRoutines();
     DestroyBalls(mPoolBalls);
     DestroyBalls(mFlyBalls);
@@ -404,10 +413,21 @@ void UIGame::GameGiveUp()
             tool->GetGameObject()->SetActive(false);
     mShootTimes = 0;
     mShootingStarted = false;
+    SaveGameRecords();
+}
+
+void UIGame::SaveGameRecords()
+{
     if (DataUser* user = DataUser::Instance())
         user->SetBestScore(mScore);
     if (DataGameTarget* targets = DataGameTarget::Instance())
         targets->UpdateGameTargetProgress();
+}
+
+void UIGame::OnApplicationQuit()
+{
+    if (IsShow() && !gameGiveUp)
+        SaveGameRecords();
 }
 
 void UIGame::GameChallengeFinish()
@@ -447,6 +467,7 @@ void UIGame::Update()
     UIDialog::Update();
     UpdateMoveTouchScale();
     CheckBallsOutOfField();
+    CheckStalledFlights();
     // The back key reaches this screen through the dialogs' one-press arbiter (DoClose above),
     // which already leaves the key to a pop-up that floats over the game.
 }

@@ -16,6 +16,7 @@ class BallFilter;
 class BallShooter;
 class BallTool;
 class BallsPool;
+class FlyTip;
 class Text;
 class UIFloatDialog;
 
@@ -128,6 +129,10 @@ public:
     void UpdateMoveTouchScale();
     void SetJumpBoardScale(float scale);
     float GetJumpBoardScale() const;
+    // Where the board's centre may go (world x): between its two borders, and no nearer to a
+    // screen edge than half its width at its present scale, so the board never leaves the screen
+    // (at full width the borders alone let it hang 40 units past the left edge).
+    std::pair<float, float> GetJumpBoardRange() const;
     static constexpr float kBoardWidth = 200.0f;
     static constexpr float kBoardHeight = 77.0f;
     static constexpr float kMinBoardScale = 0.4f;
@@ -143,7 +148,31 @@ public:
     void HoldRestingDeadBalls();
     void ReleaseDeadBalls();
     static constexpr int kFieldCheckFrames = 30;
+    // Every flight ends. A ball in flight comes down to the board within a few seconds (from the
+    // top of the field it falls in under four); one that has not for kMaxAirFrames frames of
+    // play is held up somewhere (on a ledge, wedged in a corner) and could never be collected or
+    // lost by itself. And the board cannot steer a ball (where it lands on the board does not
+    // change where it goes), so a ball can fall into a loop of the walls and the board that
+    // never passes the collector: one player who keeps catching it keeps it for ever, and the
+    // game never ends (off the board, against the left wall, up under the HUD's block and back
+    // down is one). Of the rallies that ended by themselves in fifteen million frames of the
+    // built-in player the longest had 55 bounces; a flight the board has bounced
+    // kMaxBoardBounces times is such a loop. Either way the ball counts as lost and is taken
+    // away, as a ball that leaves the field is. Paused frames do not count. So no ball stays up
+    // longer than a hundred bounces of at most seven seconds each (a fall from the top of the
+    // field and back), about 42,000 frames.
+    void CheckStalledFlights();
+    static constexpr int kMaxAirFrames = 20 * 60;
+    static constexpr int kMaxBoardBounces = 100;
+    // Called by the board for every flying ball it bounces.
+    void OnBallBounced(Ball* ball);
+    // World x of the middle between the board's two borders (0 without them).
+    float GetFieldMiddleX() const;
+    // Scores the ball and shows its points rising from the collector. Balls collected within
+    // kScoreTipMergeSeconds of the last points shown add up in that text ("+ 1", "+ 2" become
+    // "+ 3", shown afresh), so that a volley reads as one sum rather than a pile of texts.
     void CollectBall(Ball* ball);
+    static constexpr double kScoreTipMergeSeconds = 0.5;
     Routine CollectTheBall(Ref<Ball> ball);
     std::vector<Vector3> GetCollectPath(int from) const;
     void RollTheBall(Ball* ball);
@@ -170,6 +199,9 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void OnDisable() override;
+    // Closing the game (window, signal, end of the run) keeps the best score and the challenge
+    // progress of the game in play, as giving it up would.
+    void OnApplicationQuit() override;
     void Update() override;
     void LateUpdate() override;
 
@@ -187,8 +219,15 @@ protected:
     // The points from path[from] to path[from + 1] in `steps` equal steps, both ends included.
     static std::vector<Vector3> SegmentPoints(const std::vector<Ref<GameObject>>& path, int from, int steps);
     void SendGameEvent(const std::string& value) const;
+    // Stores the best score (the larger of the stored one and this game's) and the challenge
+    // progress. At game over, giving up and quitting: a game over may still be continued, and
+    // the same game then saves again later.
+    void SaveGameRecords();
     int CurrentTargetIndex() const;
     void PruneBallLists();
+    // Launched or spawned in flight: a new flight to watch.
+    static void BeginFlight(Ball& ball);
+    void EndStalledFlight(Ball* ball, const std::string& why);
 
     std::vector<RoutineHandle> mGameRoutines;
     bool mShootingStarted = false;
@@ -198,6 +237,9 @@ protected:
     int mLostBallsNoted = 0;
     int mLostBallsThisGame = 0;
     int mFramesToFieldCheck = 0;
+    // The points text shown last and what it adds up to.
+    Ref<FlyTip> mScoreTip;
+    int mScoreTipPoints = 0;
     size_t mToolIndex = 0;
 };
 

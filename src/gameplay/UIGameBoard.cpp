@@ -85,14 +85,28 @@ void UIGame::MoveTouch(Vector3 clickposition)
     const float a = ScreenToWorldX(mBeginTouchPosition);
     const float b = ScreenToWorldX(clickposition);
     Vector3 board = mJumpBoard->GetWorldPosition();
-    float x = board.x + (b - a);
-    if (mJumpBoardLeftBorder && mJumpBoardLeftBorder->GetWorldPosition().x > x)
-        x = mJumpBoardLeftBorder->GetWorldPosition().x;
-    else if (mJumpBoardRightBorder && mJumpBoardRightBorder->GetWorldPosition().x < x)
-        x = mJumpBoardRightBorder->GetWorldPosition().x;
-    board.x = x;
+    const auto [lo, hi] = GetJumpBoardRange();
+    board.x = std::clamp(board.x + (b - a), lo, hi);
     mJumpBoard->SetWorldPosition(board);
     mBeginTouchPosition = clickposition;
+}
+
+std::pair<float, float> UIGame::GetJumpBoardRange() const
+{
+    float lo = mJumpBoardLeftBorder ? mJumpBoardLeftBorder->GetWorldPosition().x : -std::numeric_limits<float>::max();
+    float hi = mJumpBoardRightBorder ? mJumpBoardRightBorder->GetWorldPosition().x : std::numeric_limits<float>::max();
+    if (mJumpBoard) {
+        // The canvas is centred on the world's origin; its UI units scale into world units as
+        // the board's own do.
+        const float unit = std::fabs(mJumpBoard->GetLossyScale().x);
+        const float half = 0.5f * kBoardWidth * GetJumpBoardScale() * unit;
+        const float edge = 0.5f * static_cast<float>(Screen::kWidth) * unit;
+        lo = std::max(lo, -edge + half);
+        hi = std::min(hi, edge - half);
+    }
+    if (lo > hi)
+        lo = hi = 0.5f * (lo + hi);
+    return {lo, hi};
 }
 
 float UIGame::GetJumpBoardScale() const
@@ -113,6 +127,15 @@ void UIGame::UpdateMoveTouchScale()
     const float current = GetJumpBoardScale();
     const float step = (target - current) / 30.0f;
     SetJumpBoardScale(current + step * static_cast<float>(10));
+    // A board that widens next to a screen edge moves in with it.
+    if (mJumpBoard) {
+        Vector3 board = mJumpBoard->GetWorldPosition();
+        const auto [lo, hi] = GetJumpBoardRange();
+        if (board.x < lo || board.x > hi) {
+            board.x = std::clamp(board.x, lo, hi);
+            mJumpBoard->SetWorldPosition(board);
+        }
+    }
 }
 
 void UIGame::SetJumpBoardScale(float scale)

@@ -10,6 +10,8 @@
 #include "engine/Log.h"
 #include "engine/Rigidbody2D.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -82,6 +84,52 @@ void UIGame::CheckBallsOutOfField()
     HoldRestingDeadBalls();
 }
 
+void UIGame::CheckStalledFlights()
+{
+    if (gamePause)
+        return; // frozen balls are not held up
+    std::vector<Ref<Ball>> stalled;
+    for (const Ref<Ball>& ref : mFlyBalls)
+        if (Ball* ball = ref.Get(); ball && ++ball->mAirFrames > kMaxAirFrames)
+            stalled.push_back(ref);
+    for (const Ref<Ball>& ref : stalled)
+        EndStalledFlight(ref.Get(), fmt::format("has not come down to the board for {} s", kMaxAirFrames / 60));
+}
+
+void UIGame::OnBallBounced(Ball* ball)
+{
+    if (!ball || !Contains(mFlyBalls, ball))
+        return;
+    ball->mAirFrames = 0;
+    if (++ball->mBoardBounces >= kMaxBoardBounces)
+        EndStalledFlight(ball, fmt::format("has bounced off the board {} times without reaching the collector",
+                                           ball->mBoardBounces));
+}
+
+void UIGame::BeginFlight(Ball& ball)
+{
+    ball.mAirFrames = 0;
+    ball.mBoardBounces = 0;
+}
+
+void UIGame::EndStalledFlight(Ball* ball, const std::string& why)
+{
+    if (!ball)
+        return;
+    const Vector3 at = ball->GetGameObject()->GetWorldPosition();
+    Log::Warn("UIGame: a ball at ({:.2f}, {:.2f}) {}; it counts as lost", at.x, at.y, why);
+    CheckBallDead(ball);
+    Remove(mDeadBalls, ball);
+    GameObject::Destroy(ball->GetGameObject());
+}
+
+float UIGame::GetFieldMiddleX() const
+{
+    if (!mJumpBoardLeftBorder || !mJumpBoardRightBorder)
+        return 0.0f;
+    return 0.5f * (mJumpBoardLeftBorder->GetWorldPosition().x + mJumpBoardRightBorder->GetWorldPosition().x);
+}
+
 void UIGame::HoldRestingDeadBalls()
 {
     // Still for a whole check interval: it has stopped, not just turned at the top of a bounce.
@@ -123,8 +171,14 @@ void UIGame::CollectBall(Ball* ball)
     const int points = ball->mRank * (ball->isDouble ? 2 : 1);
     mScore += points;
     GameRunStats::OnCollected();
-    if (FlyTip* tip = FlyTip::Creat())
+    if (FlyTip* last = mScoreTip.Get(); last && last->GetAge() < kScoreTipMergeSeconds) {
+        mScoreTipPoints += points;
+        last->Restart("+ " + std::to_string(mScoreTipPoints), ball->GetTrailColor());
+    } else if (FlyTip* tip = FlyTip::Creat()) {
         tip->Init(mTipParent ? mTipParent.Get() : GetGameObject(), "+ " + std::to_string(points), ball->GetTrailColor());
+        mScoreTip = Ref<FlyTip>(tip);
+        mScoreTipPoints = points;
+    }
     UpdateScore();
 }
 

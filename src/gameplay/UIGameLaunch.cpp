@@ -108,6 +108,7 @@ void UIGame::ShootBall(Vector2 velocity)
     mBallShooter->Shoot(front, velocity);
     front->GetGameObject()->SetLayer(LayerManager::Instance()->LayerFlyBall);
     front->OpenTrail();
+    BeginFlight(*front);
     mFlyBalls.emplace_back(front);
     mBalls.erase(mBalls.begin());
 }
@@ -116,6 +117,7 @@ void UIGame::AddNewBall(Ball* ball)
 {
     if (!ball)
         return;
+    BeginFlight(*ball);
     mFlyBalls.emplace_back(ball);
     mPoolBalls.emplace_back(ball);
 }

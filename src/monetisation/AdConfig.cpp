@@ -14,9 +14,7 @@ constexpr size_t kLoggedChars = 300;
 
 std::string AdConfig::LogPreview(std::string_view value)
 {
-    if (value.size() <= kLoggedChars)
-        return std::string(value);
-    return fmt::format("{}... ({} bytes)", value.substr(0, kLoggedChars), value.size());
+    return Log::Quote(value, kLoggedChars);
 }
 
 std::string AdConfig::Read(const std::string& name)

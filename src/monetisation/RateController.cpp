@@ -40,7 +40,7 @@ RateController::RateController()
     if (GameSaveData* store = GameSaveData::Instance()) {
         auto loaded = store->Load<RateCtrlSaveDate>(kSaveName);
         if (loaded.Failed())
-            Log::Warn("RateController: stored record unreadable ({}); starting afresh", loaded.error);
+            Log::Warn("RateController: stored record unreadable ({}); starting afresh", Log::Quote(loaded.error));
         if (loaded.value)
             saveData = *loaded.value;
     }

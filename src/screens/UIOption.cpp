@@ -49,6 +49,10 @@ void UIOption::HowToPlay()
         control->ShowGuide();
 }
 
-void UIOption::FbShare() { FBSdk::Instance()->Share(); }
+void UIOption::FbShare()
+{
+    if (FBSdk* share = FBSdk::Instance())
+        share->Share();
+}
 
 } // namespace bb

@@ -98,6 +98,10 @@ void UIPause::Retry()
         DialogActions::RetryGame(*this);
 }
 
-void UIPause::FbShare() { FBSdk::Instance()->Share(); }
+void UIPause::FbShare()
+{
+    if (FBSdk* share = FBSdk::Instance())
+        share->Share();
+}
 
 } // namespace bb

@@ -70,6 +70,11 @@ void UITheme::UpdateCoins()
     const DataUser* user = DataUser::Instance();
     if (label != nullptr && user != nullptr)
         label->SetText(std::to_string(user->GetDataUser().coins));
+    // The prices follow the balance (a gift can make a theme affordable while the shop is shown).
+    const int coins = user != nullptr ? user->GetDataUser().coins : 0;
+    for (const Ref<UIThemeItem>& item : mThemeItemList)
+        if (UIThemeItem* slot = item.Get())
+            slot->ShowAffordable(coins);
 }
 
 void UITheme::UpdateItemState()

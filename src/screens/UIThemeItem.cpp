@@ -12,6 +12,7 @@
 #include "engine/Sprite.h"
 #include "engine/Sprites.h"
 #include "engine/Templates.h"
+#include "engine/Text.h"
 
 #include <fmt/format.h>
 
@@ -33,6 +34,11 @@ void UIThemeItem::BindFields(FieldBinder& b)
     b.Bind("mSelected", mSelected);
     b.Bind("mLock", mLock);
     b.Bind("mCommingSoon", mCommingSoon);
+    b.Bind("mBuy", mBuy);
+    b.Bind("mBuyShort", mBuyShort);
+    b.Bind("mPriceTxt", mPriceTxt);
+    b.Bind("mPriceColor", mPriceColor);
+    b.Bind("mShortPriceColor", mShortPriceColor);
     b.Bind("mBallImgs", mBallImgs);
     b.Bind("mSuits", mSuits);
 }
@@ -86,6 +92,18 @@ void UIThemeItem::SetState(int state)
     SetVisible(mCommingSoon, shown == -1);
     SetVisible(mSelected, shown == DataTheme::kSelected);
     mShownState = shown;
+    const DataUser* user = DataUser::Instance();
+    ShowAffordable(user ? user->GetDataUser().coins : 0);
+}
+
+void UIThemeItem::ShowAffordable(int coins)
+{
+    const bool affordable = coins >= kPrice;
+    SetVisible(mBuy, affordable);
+    SetVisible(mBuyShort, !affordable);
+    if (Text* price = mPriceTxt.Get())
+        price->SetColor(affordable ? mPriceColor : mShortPriceColor);
+    mShownAffordable = affordable;
 }
 
 void UIThemeItem::Unlock()

@@ -5,12 +5,15 @@
 #include "screens/DialogActions.h"
 
 #include "data/DataGameTarget.h"
+#include "data/DataUser.h"
 #include "engine/FieldBinder.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/Sprites.h"
 #include "engine/Text.h"
+
+#include <algorithm>
 
 namespace bb {
 
@@ -20,6 +23,8 @@ void UITipChallengeFinish::BindFields(FieldBinder& b)
     b.Bind("mChallengeImgs", mChallengeImgs);
     b.Bind("mChallengeTitle", mChallengeTitle);
     b.Bind("mChallengeProgress", mChallengeProgress);
+    b.Bind("mScoreTxt", mScoreTxt);
+    b.Bind("mBestScoreTxt", mBestScoreTxt);
     std::vector<std::string> rewards;
     b.Bind("ChallengeRewardSprits", rewards);
     ChallengeRewardSprits.clear();
@@ -30,6 +35,13 @@ void UITipChallengeFinish::BindFields(FieldBinder& b)
 
 void UITipChallengeFinish::BeforeShow()
 {
+    const UIGame* game = DialogActions::Game();
+    const int score = game ? game->GetScore() : 0;
+    if (mScoreTxt)
+        mScoreTxt->SetText(std::to_string(score));
+    // The game's score is stored when its last ball is lost, before this dialog opens.
+    if (const DataUser* user = DataUser::Instance(); mBestScoreTxt && user)
+        mBestScoreTxt->SetText(std::to_string(std::max(user->GetDataUser().bestScore, score)));
     const DataGameTarget* targets = DataGameTarget::Instance();
     const DataGameTargetSave* target = targets ? targets->mCurrentTarget() : nullptr;
     if (target == nullptr)

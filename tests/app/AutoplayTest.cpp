@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -96,6 +97,87 @@ TEST(AutoplayTest, GameOversLeadToNewGamesAndSkillShows)
     const nlohmann::json skilled = Autoplay(skilledDir, 12000, 2, "1");
     EXPECT_GT(skilled.value("shots", 0), 50) << skilled.dump();
     EXPECT_LT(LostPerShot(skilled), LostPerShot(clumsy) * 0.6) << skilled.dump() << "\n" << clumsy.dump();
+}
+
+// The seed that once played into a game that never ended: from frame 338,564 its last ball flew
+// for ever, straight up and down along the left wall between the board and the funnel's pocket,
+// and nothing was shot, collected or lost again. Played well past that point, play never stands
+// still: the longest stretch without a shot, a collection or a game over stays under the longest
+// a last ball can stay up (a hundred bounces, each under seven seconds).
+TEST(AutoplayTest, TheSeedThatOnceFrozePlaysOnPastItsFreezePoint)
+{
+    constexpr int kFrames = 400000;
+    constexpr int kLongestIdle = 45000;
+    DataDir dir;
+    const nlohmann::json s = Autoplay(dir, kFrames, 99);
+    EXPECT_EQ(s.value("frames", 0), kFrames) << s.dump();
+    EXPECT_LT(s.value("longestIdleFrames", kFrames), kLongestIdle) << s.dump();
+    EXPECT_GT(s.value("lastGameOverFrame", 0), 338564) << "games still end after the old freeze point: " << s.dump();
+}
+
+// The stored ladder's current amount of target `index`; -1 when it cannot be read.
+int StoredProgress(const nlohmann::json& prefs, int index)
+{
+    if (!prefs.contains("dataGameTargetName") || !prefs["dataGameTargetName"].is_string())
+        return -1;
+    const nlohmann::json ladder = nlohmann::json::parse(prefs["dataGameTargetName"].get<std::string>(), nullptr, false);
+    if (!ladder.is_array() || index < 0 || index >= static_cast<int>(ladder.size()))
+        return -1;
+    return ladder[static_cast<size_t>(index)].value("currentAmount", -1);
+}
+
+int StoredBest(const nlohmann::json& prefs)
+{
+    if (!prefs.contains("DataUserSave") || !prefs["DataUserSave"].is_string())
+        return -1;
+    const nlohmann::json user = nlohmann::json::parse(prefs["DataUserSave"].get<std::string>(), nullptr, false);
+    return user.is_object() ? user.value("bestScore", -1) : -1;
+}
+
+nlohmann::json Prefs(const DataDir& dir)
+{
+    const RunResult dump = RunGame("--prefs-dump --data-dir " + dir.Path());
+    EXPECT_EQ(dump.exitCode, 0);
+    return LastJsonLine(dump.out);
+}
+
+// A run that ends in the middle of its first game (no game over, nothing given up) keeps that
+// game's score as the best score and its challenge progress, as the player left them.
+TEST(AutoplayTest, ARunThatEndsInTheMiddleOfAGameKeepsItsBestScoreAndProgress)
+{
+    DataDir dir;
+    const nlohmann::json s = Autoplay(dir, 2400, 3);
+    ASSERT_EQ(s.value("games", 0), 1) << s.dump();
+    ASSERT_EQ(s.value("lastGameOverFrame", -1), 0) << "still in its first game: " << s.dump();
+    ASSERT_GT(s.value("score", 0), 0) << s.dump();
+    ASSERT_GT(s.value("targetAmount", 0), 0) << s.dump();
+    const nlohmann::json prefs = Prefs(dir);
+    EXPECT_EQ(StoredBest(prefs), s.value("score", -2)) << prefs.dump();
+    EXPECT_EQ(StoredProgress(prefs, s.value("targetIndex", 0)), s.value("targetAmount", -2)) << prefs.dump();
+}
+
+// Closing the game's window keeps the game in play the same way. The window is the real one,
+// on a private X server, told to stop as a desktop does when it logs out (the window system turns
+// the signal into the window's close). Skipped without an X server, and when the machine is so
+// slow that the built-in player has not bounced a ball in the time given.
+TEST(AutoplayTest, ClosingTheWindowInTheMiddleOfAGameKeepsItsBestScoreAndProgress)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v timeout >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xvfb-run";
+    DataDir dir;
+    // Software drawing: no GL driver to load (and leave leak reports behind) in a test.
+    const RunResult r = RunGame("--autoplay --skill 1 --summary --log-level error --data-dir " + dir.Path(),
+                                "env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 xvfb-run -a "
+                                "-s '-screen 0 1024x1400x24' timeout --preserve-status -s TERM 20");
+    ASSERT_EQ(r.exitCode, 0) << "the game ends cleanly when told to stop: " << r.out;
+    const nlohmann::json s = LastJsonLine(r.out);
+    ASSERT_TRUE(s.is_object()) << r.out;
+    ASSERT_EQ(s.value("lastGameOverFrame", -1), 0) << s.dump();
+    if (s.value("targetAmount", 0) == 0)
+        GTEST_SKIP() << "no ball bounced in 20 s: " << s.dump();
+    const nlohmann::json prefs = Prefs(dir);
+    EXPECT_EQ(StoredBest(prefs), s.value("score", -2)) << prefs.dump();
+    EXPECT_EQ(StoredProgress(prefs, s.value("targetIndex", 0)), s.value("targetAmount", -2)) << prefs.dump();
 }
 
 } // namespace

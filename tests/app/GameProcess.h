@@ -19,9 +19,11 @@ struct RunResult {
 };
 
 // Runs the built game with `args` and captures its standard output; the log (stderr) is dropped.
-inline RunResult RunGame(const std::string& args)
+// `wrapper` goes before the game on the command line (an environment, a virtual display).
+inline RunResult RunGame(const std::string& args, const std::string& wrapper = "")
 {
-    const std::string command = std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>/dev/null";
+    const std::string command =
+        (wrapper.empty() ? "" : wrapper + " ") + std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>/dev/null";
     RunResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

@@ -1,3 +1,4 @@
+#include "app/GameChild.h"
 #include "app/InputScript.h"
 
 #include "device/DesktopActivity.h"
@@ -10,9 +11,13 @@
 #include "engine/Log.h"
 #include "engine/Templates.h"
 #include "engine/Time.h"
+#include "engine/TestScratchDir.h"
 #include "../engine/CoreTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
 
 namespace bb {
 namespace {
@@ -100,6 +105,60 @@ TEST(InputScriptTest, PressesTheStoreSheetOverThePausedGame)
     engine.RunFrames(20); // frame 35
     EXPECT_FALSE(phone.GetStore().IsOpen()) << "the back key closed it";
     EXPECT_EQ(phone.InstalledPackages().size(), 1u);
+}
+
+// Steps that overlap deliver their events of a frame in the order of their lines, whichever
+// started first (the input then drops a press while the button is held).
+TEST(InputScriptTest, OverlappingStepsDeliverEachFramesEventsInLineOrder)
+{
+    struct Case {
+        const char* script;
+        Vector2 at15, at16;
+    };
+    const Case cases[] = {
+        {"15 click 500 500\n10 drag 0 0 100 0 10\n", {50, 0}, {60, 0}},
+        {"10 drag 0 0 100 0 10\n15 click 500 500\n", {50, 0}, {500, 500}},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        InputScript script;
+        ASSERT_TRUE(script.Parse(c.script, "t"));
+        script.Attach(engine);
+        const auto near = [](Vector2 a, Vector2 b) { return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f; };
+        engine.RunFrames(15);
+        EXPECT_TRUE(near(Input::GetMousePosition(), c.at15)) << c.script;
+        engine.Frame();
+        EXPECT_TRUE(near(Input::GetMousePosition(), c.at16)) << c.script;
+        engine.RunFrames(5); // frame 21: past the drag's last move
+        EXPECT_FALSE(Input::GetMouseButton(0)) << c.script;
+        EXPECT_TRUE(near(Input::GetMousePosition(), {100, 0})) << c.script;
+    }
+}
+
+// A drag line of 99,999 frames once became 100,001 queued events up front: a hundred such lines
+// took close to a gigabyte and a few thousand ended the run out of memory. The script now costs
+// memory in proportion to its text, whatever the drags' lengths.
+TEST(InputScriptTest, LongDragsCostMemoryInProportionToTheScriptsText)
+{
+    test::ScratchDir dir;
+    const auto peakKb = [&](int lines) {
+        const std::string file = dir / ("drags" + std::to_string(lines) + ".txt");
+        std::ofstream out(file);
+        for (int i = 0; i < lines; ++i)
+            out << 10 + i << " drag 0 0 1000 1000 99999\n";
+        out.close();
+        test::GameChild game({"--headless", "--frames", "120", "--log-level", "error", "--input", file, "--data-dir",
+                              dir.Path()},
+                             dir / "out", dir / "err");
+        EXPECT_TRUE(game.Wait(120));
+        EXPECT_EQ(game.ExitCode(), 0) << game.Err();
+        return game.PeakRssKb();
+    };
+    const long one = peakKb(1);
+    const long hundred = peakKb(100);
+    ASSERT_GT(one, 0);
+    EXPECT_LT(hundred - one, 16 * 1024) << "peak memory: " << one << " KiB with 1 drag line, " << hundred
+                                        << " KiB with 100";
 }
 
 } // namespace

@@ -215,6 +215,16 @@ TEST_F(OnlineConfigAgentTest, ASetThatCannotBeKeptIsStillServed)
     EXPECT_TRUE(log.Contains("not kept for the next run"));
 }
 
+TEST_F(OnlineConfigAgentTest, TemporariesThatKilledRunsLeftBesideTheKeptSetAreRemoved)
+{
+    const std::string left = Cache() + ".tmp-4242-0";
+    ASSERT_TRUE(Files::WriteAtomic(left, "{\"par"));
+    ASSERT_TRUE(Files::WriteAtomic(dir / "params.json.tmp-4242-0", "not ours"));
+    auto agent = MakeAgent(Write("p.json", R"({"a":"1"})"));
+    EXPECT_FALSE(Files::Exists(left));
+    EXPECT_TRUE(Files::Exists(dir / "params.json.tmp-4242-0"));
+}
+
 TEST_F(OnlineConfigAgentTest, ABrokenKeptFileIsIgnored)
 {
     ASSERT_TRUE(Files::WriteAtomic(Cache(), R"({"params":{"a":7}})"));

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <set>
 
 namespace bb {
 namespace {
@@ -84,6 +85,21 @@ TEST_F(ReminderPluginTest, AnUnreadableFileIsSetAsideAndAFreshListStarted)
     EXPECT_EQ(Files::ReadAll(path + ".bad").data, "{\"reminders\": 5");
     plugin.StartAlarm(1, "t", "T", "c", 5);
     EXPECT_EQ(Entries(path).size(), 1u);
+}
+
+TEST_F(ReminderPluginTest, TemporariesThatKilledRunsLeftBesideTheFileAreRemoved)
+{
+    // What a run killed between writing and renaming leaves behind; each kill adds one.
+    for (const char* name : {"reminders.json.tmp-4242-0", "reminders.json.tmp-17-3"})
+        ASSERT_TRUE(Files::WriteAtomic(dir / name, "{\"remi"));
+    for (const char* name : {"reminders.json.bak", "other.json.tmp-4242-0", "notes.txt"})
+        ASSERT_TRUE(Files::WriteAtomic(dir / name, "keep"));
+    DesktopReminderPlugin plugin(path);
+    plugin.StartAlarm(0, "t", "T", "c", 5);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"reminders.json", "reminders.json.bak", "other.json.tmp-4242-0", "notes.txt"}));
 }
 
 TEST_F(ReminderPluginTest, AFolderThatCannotBeWrittenKeepsTheRemindersInMemory)

@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Templates.h"
+#include "engine/Time.h"
 
 #include "engine/CoreTestUtil.h"
 
@@ -187,6 +188,31 @@ TEST_F(AudioTest, TemplateSourceWithPlayOnAwake)
     GameObject::Destroy(speaker);
     engine.Frame();
     EXPECT_FALSE(AudioSystem::Ensure().IsPlaying(id)); // a destroyed source falls silent
+}
+
+// The record of plays used to keep every play of the run, a few megabytes over hours of play
+// that only tests read. It now keeps the latest plays and a count per clip.
+TEST_F(AudioTest, ThePlayRecordStaysBoundedOverALongRunAndItsCountsStayExact)
+{
+    AudioSystem& audio = AudioSystem::Ensure();
+    AudioSource* source = Source();
+    const auto half = AudioClip::Load("Sound/half.wav");
+    const auto tick = AudioClip::Load("Sound/tick.wav");
+    for (int i = 0; i < 20000; ++i) {
+        source->PlayOneShot(i % 4 == 0 ? half : tick);
+        if (i % 100 == 0)
+            engine.Frame();
+    }
+    EXPECT_EQ(audio.CountPlays("Sound/half.wav"), 5000);
+    EXPECT_EQ(audio.CountPlays("Sound/tick.wav"), 15000);
+    EXPECT_EQ(audio.CountPlays("Sound/none.wav"), 0);
+    ASSERT_FALSE(audio.GetPlays().empty());
+    EXPECT_LE(audio.GetPlays().size(), 1024u);
+    EXPECT_EQ(audio.GetPlays().back().clip, "Sound/tick.wav");
+    EXPECT_EQ(audio.GetPlays().back().frame, Time::FrameCount());
+    audio.ClearPlays();
+    EXPECT_TRUE(audio.GetPlays().empty());
+    EXPECT_EQ(audio.CountPlays("Sound/tick.wav"), 0);
 }
 
 } // namespace

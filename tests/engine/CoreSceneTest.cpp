@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace bb {
 namespace {
 
@@ -257,6 +260,48 @@ TEST(EngineTest, ApplicationPauseReachesActiveComponentsAndFreezesTheLoop)
     EXPECT_EQ(on->seen, (std::vector<bool>{true, false}));
     EXPECT_TRUE(off->seen.empty());
     EXPECT_EQ(on->updates, 2);
+}
+
+class QuitListener : public Component {
+public:
+    int* quits = nullptr;
+    std::vector<std::string>* order = nullptr;
+    void OnApplicationQuit() override
+    {
+        ++*quits;
+        if (order)
+            order->push_back(GetGameObject()->GetName());
+    }
+};
+
+// The end of the run reaches every active component once, in creation order, also while the
+// application is in the background; inactive objects and destroyed components are left out,
+// and a second notice does nothing.
+TEST(EngineTest, ApplicationQuitReachesActiveComponentsOnceWhateverEndedTheRun)
+{
+    Engine engine;
+    int quits = 0;
+    std::vector<std::string> order;
+    auto add = [&](const char* name) {
+        auto* c = GameObject::Create(name)->AddComponent<QuitListener>();
+        c->quits = &quits;
+        c->order = &order;
+        return c;
+    };
+    add("first");
+    GameObject* child = GameObject::Create("child", add("second")->GetGameObject());
+    auto* childListener = child->AddComponent<QuitListener>();
+    childListener->quits = &quits;
+    childListener->order = &order;
+    add("hidden")->GetGameObject()->SetActive(false);
+    GameObject::Destroy(add("gone")->GetGameObject());
+    engine.Frame();
+    engine.SetApplicationPaused(true);
+
+    engine.NotifyApplicationQuit();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "child"}));
+    engine.NotifyApplicationQuit();
+    EXPECT_EQ(quits, 3);
 }
 
 } // namespace

@@ -71,13 +71,14 @@ TEST_F(BoardBounce, EachWidthUpdateGoesAThirdOfTheWayAndWithNoBallInPlayTheWidth
 }
 
 struct BounceCase {
-    float vx;       // sideways speed when the ball meets the board
-    float expected; // sideways speed it leaves with
+    float vx;       // sideways speed when the ball meets the board (right of the field's middle)
+    float expected; // sideways speed it leaves with: at least 1.2, at most 3, towards the middle
+                    // when it came straight
 };
 
 class BoardBounceSpeed : public GameFixture, public ::testing::WithParamInterface<BounceCase> {};
 
-TEST_P(BoardBounceSpeed, TheSidewaysSpeedIsMultipliedByTwoAndAHalfUpToThreeAndTheBallGoesBackUp)
+TEST_P(BoardBounceSpeed, TheSidewaysSpeedIsMultipliedByTwoAndAHalfKeptWithinItsLimitsAndTheBallGoesBackUp)
 {
     const BounceCase& c = GetParam();
     ASSERT_NE(Boot(), nullptr);
@@ -105,7 +106,8 @@ TEST_P(BoardBounceSpeed, TheSidewaysSpeedIsMultipliedByTwoAndAHalfUpToThreeAndTh
 
 INSTANTIATE_TEST_SUITE_P(Cases, BoardBounceSpeed,
                          ::testing::Values(BounceCase{0.5f, 1.25f}, BounceCase{2, 3}, BounceCase{-1.5f, -3},
-                                           BounceCase{-0.8f, -2}, BounceCase{0, 0}, BounceCase{1.2f, 3}),
+                                           BounceCase{-0.8f, -2}, BounceCase{0.2f, 1.2f}, BounceCase{0, -1.2f},
+                                           BounceCase{1.2f, 3}),
                          [](const ::testing::TestParamInfo<BounceCase>& i) {
                              return CaseName(i.index, fmt::format("vx {}", i.param.vx));
                          });
@@ -141,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoardSideTargets,
                              return CaseName(i.index, fmt::format("target {} at {}", i.param.current, i.param.dx));
                          });
 
-// A drag with the mouse, or with the first touch on a phone.
-class BoardDrag : public GameFixture, public ::testing::WithParamInterface<bool> {
+// A finger (the mouse) on the board.
+class BoardFinger : public GameFixture {
 protected:
     void Press(Vector2 p)
     {
@@ -163,6 +165,9 @@ protected:
     float BoardX() const { return game->mJumpBoard->GetWorldPosition().x; }
 };
 
+// A drag with the mouse, or with the first touch on a phone.
+class BoardDrag : public BoardFinger, public ::testing::WithParamInterface<bool> {};
+
 TEST_P(BoardDrag, TheBoardFollowsTheFingersSidewaysMovementWithinItsBorders)
 {
     ASSERT_NE(Boot(), nullptr);
@@ -170,10 +175,10 @@ TEST_P(BoardDrag, TheBoardFollowsTheFingersSidewaysMovementWithinItsBorders)
         InstallPhone();
     TapGuide();
     const float y = game->mJumpBoard->GetWorldPosition().y;
-    const float left = game->mJumpBoardLeftBorder->GetWorldPosition().x;
-    const float right = game->mJumpBoardRightBorder->GetWorldPosition().x;
-    ASSERT_LT(left, 0.0f);
-    ASSERT_GT(right, 0.0f);
+    // A full board (fifty balls in play) stops where its ends meet the screen's edges.
+    const auto [left, right] = game->GetJumpBoardRange();
+    ASSERT_FLOAT_EQ(left, -2.6f);
+    ASSERT_FLOAT_EQ(right, 2.6f);
 
     Press({360, 900});
     EXPECT_FLOAT_EQ(BoardX(), 0.0f);
@@ -183,8 +188,8 @@ TEST_P(BoardDrag, TheBoardFollowsTheFingersSidewaysMovementWithinItsBorders)
     EXPECT_NEAR(BoardX(), 0.5f, 1e-4);
     EXPECT_FLOAT_EQ(game->mJumpBoard->GetWorldPosition().y, y);
     Release({410, 600});
-    // Across the whole screen to the left: the board stops at the left border, and comes
-    // back at once when the finger turns, without a dead zone.
+    // Across the whole screen to the left: the board stops at its left limit, and comes back
+    // at once when the finger turns, without a dead zone.
     Press({710, 600});
     MoveTo({10, 600});
     EXPECT_FLOAT_EQ(BoardX(), left);
@@ -201,6 +206,65 @@ TEST_P(BoardDrag, TheBoardFollowsTheFingersSidewaysMovementWithinItsBorders)
     MoveTo({150, 500});
     EXPECT_NEAR(BoardX(), right - 0.5f, 1e-4);
     Release({150, 500});
+}
+
+struct EdgeCase {
+    int ballsInPlay; // sets the board's width
+    float limit;     // the farthest its centre goes either way (world x)
+};
+
+class BoardEdge : public BoardFinger, public ::testing::WithParamInterface<EdgeCase> {};
+
+// However far the finger goes, the board's picture stays on the screen; a narrow board still
+// goes as far as the borders, under the walls.
+TEST_P(BoardEdge, TheBoardNeverLeavesTheScreenAndANarrowOneStillReachesTheBorders)
+{
+    ASSERT_NE(Boot(), nullptr);
+    game->GameGiveUp();
+    game->ReleaseBalls(GetParam().ballsInPlay, 1);
+    game->ReadyToPaly();
+    Frames(60); // the width settles
+    GameObject* image = game->GetJumpBoardImage();
+    ASSERT_NE(image, nullptr);
+    auto edges = [&] {
+        const float centre = image->GetWorldPosition().x * 100.0f;
+        const float half = 0.5f * image->GetSizeDelta().x;
+        return std::pair<float, float>{centre - half, centre + half};
+    };
+    Press({700, 600});
+    for (int x = 650; x >= 0; x -= 50)
+        MoveTo({static_cast<float>(x), 600});
+    Release({0, 600});
+    EXPECT_NEAR(BoardX(), -GetParam().limit, 1e-4);
+    EXPECT_GE(edges().first, -360.01f) << "the left end is on the screen";
+    Press({20, 600});
+    for (int x = 70; x <= 720; x += 50)
+        MoveTo({static_cast<float>(x), 600});
+    Release({720, 600});
+    EXPECT_NEAR(BoardX(), GetParam().limit, 1e-4);
+    EXPECT_LE(edges().second, 360.01f) << "the right end is on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, BoardEdge,
+                         ::testing::Values(EdgeCase{30, 2.6f}, EdgeCase{14, 2.9f}, EdgeCase{8, 3.0f}, EdgeCase{3, 3.0f}),
+                         [](const ::testing::TestParamInfo<EdgeCase>& i) {
+                             return CaseName(i.index, fmt::format("{} balls", i.param.ballsInPlay));
+                         });
+
+// A board at the screen's edge that widens (balls come into play) moves in with its width.
+TEST_F(BoardBounce, ABoardThatWidensAtTheEdgeMovesInWithIt)
+{
+    ASSERT_NE(Boot(), nullptr);
+    game->GameGiveUp();
+    game->ReleaseBalls(3, 1);
+    Frames(60);
+    Vector3 p = game->mJumpBoard->GetWorldPosition();
+    p.x = -3.0f;
+    game->mJumpBoard->SetWorldPosition(p);
+    game->ReleaseBalls(30, 1);
+    Frames(60);
+    EXPECT_NEAR(game->GetJumpBoardScale(), 1.0f, 1e-3);
+    EXPECT_NEAR(game->mJumpBoard->GetWorldPosition().x, -2.6f, 1e-3);
 }
 
 TEST_P(BoardDrag, ADragBegunWhileTheGuideIsShownMovesTheBoardByTheWholeDistanceOnceItIsGone)

@@ -65,6 +65,71 @@ TEST_F(Effects, AFloatingTextLivesExactlyTwoSeconds)
     EXPECT_TRUE(tip.IsEmpty()) << "gone at two seconds";
 }
 
+// Texts that start under one parent close together (a volley through a tool) stand in rows: each
+// a row below the one before, and never nearer to it than a row while both are still seen.
+TEST_F(Effects, TextsStartedTogetherStandInRowsForAsLongAsTheyAreSeen)
+{
+    ASSERT_NE(Boot(), nullptr);
+    GameObject* parent = game->mTools.front()->mTipParent.Get();
+    ASSERT_NE(parent, nullptr);
+    std::vector<Ref<FlyTip>> tips;
+    auto show = [&](const char* text) {
+        FlyTip* tip = FlyTip::Creat();
+        ASSERT_NE(tip, nullptr);
+        tip->Init(parent, text, Color{1, 1, 1, 1});
+        tips.emplace_back(tip);
+    };
+    auto height = [](const Ref<FlyTip>& tip) {
+        return tip->GetGameObject()->GetAnchoredPosition().y + tip->mTipTxt->GetGameObject()->GetAnchoredPosition().y;
+    };
+    show("x 2");
+    Frames(9); // 0.15 s: the next ball of the volley
+    show("x 2");
+    Frames(9);
+    show("x 3");
+    ASSERT_EQ(tips.size(), 3u);
+    EXPECT_FLOAT_EQ(tips[0]->GetRowOffset(), 0.0f);
+    EXPECT_FLOAT_EQ(tips[1]->GetRowOffset(), -FlyTip::kRowHeight);
+    EXPECT_FLOAT_EQ(tips[2]->GetRowOffset(), -2 * FlyTip::kRowHeight);
+    float closest = 1e9f;
+    for (int f = 0; f < 100; ++f) { // until the first one has faded out
+        for (size_t i = 0; i + 1 < tips.size(); ++i)
+            closest = std::min(closest, height(tips[i]) - height(tips[i + 1]));
+        Frames(1);
+    }
+    EXPECT_GE(closest, FlyTip::kRowHeight - 0.01f);
+
+    // Once they have risen away a new one starts at the bottom again.
+    Frames(60);
+    show("x 4");
+    EXPECT_FLOAT_EQ(tips.back()->GetRowOffset(), 0.0f);
+}
+
+// Balls collected close together show one text with their sum, shown afresh with each ball;
+// a ball collected later starts a text of its own.
+TEST_F(Effects, PointsCollectedCloseTogetherAddUpInOneText)
+{
+    ASSERT_NE(Boot(), nullptr);
+    const Vector3 collector = Node("Field/Collector")->GetWorldPosition();
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (FlyTip* tip : game->mTipParent->GetComponentsInChildren<FlyTip>(GameObject::Inactive::Include))
+            if (tip->GetGameObject()->IsAlive())
+                out.push_back(tip->mTipTxt->GetText());
+        return out;
+    };
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 1);
+    FramesUntil([&] { return game->mScore == 1; }, 60);
+    Frames(9);
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 2, true);
+    FramesUntil([&] { return game->mScore == 5; }, 60);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"+ 5"}));
+    Frames(60); // a second later
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 3);
+    FramesUntil([&] { return game->mScore == 8; }, 60);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"+ 5", "+ 3"}));
+}
+
 TEST_F(Effects, AFlyingStarLivesExactlyTwoSeconds)
 {
     ASSERT_NE(Boot(), nullptr);

@@ -3,8 +3,10 @@
 #include "gameplay/GameFixture.h"
 
 #include "gameplay/BallDoubleBall.h"
+#include "gameplay/GameRunStats.h"
 #include "gameplay/Speaker.h"
 #include "device/AnalyticsAgent.h"
+#include "engine/Graphic.h"
 #include "engine/Image.h"
 #include "engine/AudioSystem.h"
 #include "engine/TestCaseName.h"
@@ -362,6 +364,148 @@ TEST_F(GameFlow, ATargetReachedDuringPlayRaisesTheBadgeOnceAndTheGameEndsInTheCh
     EXPECT_EQ(Open("UIContinue"), 0);
     EXPECT_FALSE(badge->ActiveSelf()) << "the pop-up takes over from the badge";
     EXPECT_TRUE(game->gamePause);
+}
+
+// A retry from a pop-up starts the new game straight away, without the screen's show hook: the
+// badge of a target reached in the abandoned game must not stay up over the new one.
+enum class RetryFrom { Pause, Continue };
+
+class RetryBadge : public GameFixture, public ::testing::WithParamInterface<RetryFrom> {};
+
+TEST_P(RetryBadge, ARetryStartsTheNewGameWithoutTheBadgeOfTheLastOne)
+{
+    Online(kShortPause, kDrain);
+    ASSERT_NE(Boot(), nullptr);
+    GameObject* badge = game->mChallengeFinish.Get();
+    ASSERT_NE(badge, nullptr);
+    TapGuide();
+    if (GetParam() == RetryFrom::Pause) {
+        // The first target reached in the middle of the game: the badge goes up.
+        Count(0, 99);
+        const Vector3 board = game->mJumpBoard->GetWorldPosition();
+        Spawn({board.x + 0.2f, board.y + 0.6f, 0}, {0, -1.5f});
+        FramesUntil([&] { return Targets().GetDataGameTarget()[0].finished; }, 60);
+        ASSERT_TRUE(badge->ActiveSelf());
+        game->GamePause();
+        FramesUntil([&] { return Open("UIPause") == 1 && game->gamePause; }, 120);
+        ASSERT_NE(control->uiPause.Get(), nullptr);
+        control->uiPause->Retry();
+    } else {
+        // The badge up when the game ends at the continue offer.
+        badge->SetActive(true);
+        PlayUntilGameOver();
+        FramesUntil([&] { return Open("UIContinue") == 1 && control->uiContinue; }, 120);
+        ASSERT_NE(control->uiContinue.Get(), nullptr);
+        ASSERT_TRUE(badge->ActiveSelf());
+        control->uiContinue->Retry();
+    }
+    const int64_t games = GameRunStats::Games();
+    FramesUntil([&] { return GameRunStats::Games() > games && game->IsShow(); }, 240);
+    ASSERT_GT(GameRunStats::Games(), games) << "a new game started";
+    EXPECT_FALSE(badge->ActiveSelf());
+    EXPECT_FALSE(game->mTargetFinish);
+    Frames(30);
+    EXPECT_FALSE(badge->ActiveSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RetryBadge, ::testing::Values(RetryFrom::Pause, RetryFrom::Continue),
+                         [](const ::testing::TestParamInfo<RetryFrom>& i) {
+                             return i.param == RetryFrom::Pause ? "FromThePause" : "FromTheContinueOffer";
+                         });
+
+// The game's best score and challenge progress are stored as soon as its last ball is lost: a
+// player who closes the game at the continue offer keeps them. Continuing the same game and
+// ending it again stores them again.
+TEST_F(GameFlow, TheBestScoreAndTheProgressAreStoredWhenTheGameEnds)
+{
+    Online(kShortPause, kDrain);
+    ASSERT_NE(Boot(), nullptr);
+    TapGuide();
+    const Vector3 collector = Node("Field/Collector")->GetWorldPosition();
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 6);
+    FramesUntil([&] { return game->mScore == 6; }, 60);
+    ASSERT_EQ(game->mScore, 6);
+    Count(0, 13);
+    auto storedBest = [] {
+        const nlohmann::json user = nlohmann::json::parse(PreferenceStore::Shared().Get(DataUser::DataUserSaveName), nullptr, false);
+        return user.is_object() ? user.value("bestScore", -1) : -1;
+    };
+    auto storedProgress = [] {
+        const nlohmann::json ladder =
+            nlohmann::json::parse(PreferenceStore::Shared().Get(DataGameTarget::dataGameTargetName), nullptr, false);
+        return ladder.is_array() ? ladder[0].value("currentAmount", -1) : -1;
+    };
+    EXPECT_EQ(storedBest(), 0) << "nothing is stored while the game is played";
+
+    const uint64_t before = game->GetLastGameOverFrame();
+    FramesUntil([&] { return game->IsGameOverPending(); }, 6000);
+    ASSERT_TRUE(game->IsGameOverPending()) << "the last ball is lost";
+    EXPECT_EQ(storedBest(), 6);
+    EXPECT_EQ(storedProgress(), 13);
+    FramesUntil([&] { return game->GetLastGameOverFrame() != before && Open("UIContinue") == 1; }, 120);
+    ASSERT_EQ(Open("UIContinue"), 1);
+
+    // Continued: the same game goes on and ends again, with more.
+    SetCoins(30);
+    control->uiContinue->Continue();
+    FramesUntil([&] { return !game->gamePause; }, 120);
+    ASSERT_FALSE(game->gamePause);
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 3);
+    FramesUntil([&] { return game->mScore == 9; }, 60);
+    Count(0, 2);
+    FramesUntil([&] { return game->IsGameOverPending(); }, 6000);
+    ASSERT_TRUE(game->IsGameOverPending());
+    EXPECT_EQ(storedBest(), 9);
+    EXPECT_EQ(storedProgress(), 15);
+}
+
+// Closing the game in the middle of play (the window, a signal, the end of a run) keeps the
+// game's best score and progress, as giving it up would; a game already given up saves nothing
+// more.
+TEST_F(GameFlow, QuittingTheApplicationStoresTheBestScoreAndTheProgressOfTheGameInPlay)
+{
+    ASSERT_NE(Boot(), nullptr);
+    TapGuide();
+    const Vector3 collector = Node("Field/Collector")->GetWorldPosition();
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 8);
+    FramesUntil([&] { return game->mScore == 8; }, 60);
+    ASSERT_EQ(game->mScore, 8);
+    Count(0, 5);
+    EXPECT_EQ(BestScore(), 0);
+
+    engine.NotifyApplicationQuit();
+    EXPECT_EQ(BestScore(), 8);
+    const nlohmann::json ladder = nlohmann::json::parse(PreferenceStore::Shared().Get(DataGameTarget::dataGameTargetName));
+    EXPECT_EQ(ladder[0]["currentAmount"], 5);
+    const nlohmann::json user = nlohmann::json::parse(PreferenceStore::Shared().Get(DataUser::DataUserSaveName));
+    EXPECT_EQ(user["bestScore"], 8);
+}
+
+// Everything the game's side panel draws stands inside the screen (720 units wide, centred on
+// the world's origin), with the badge that shows up there only at times.
+TEST_F(GameFlow, TheSidePanelStandsInsideTheScreen)
+{
+    ASSERT_NE(Boot(), nullptr);
+    GameObject* hud = Node("Hud");
+    ASSERT_NE(hud, nullptr);
+    int looked = 0;
+    std::vector<GameObject*> nodes{hud};
+    while (!nodes.empty()) {
+        GameObject* node = nodes.back();
+        nodes.pop_back();
+        for (GameObject* child : node->GetChildren())
+            nodes.push_back(child);
+        const RectData* rect = node->FindRectData();
+        if (!rect || !node->GetComponent<Graphic>() || rect->anchorMin != rect->anchorMax)
+            continue; // nothing drawn, or stretched over its parent (checked with the parent)
+        const RectData& r = *rect;
+        const float centre = node->GetWorldPosition().x * 100.0f;
+        const float half = 0.5f * r.sizeDelta.x * node->GetLossyScale().x * 100.0f;
+        EXPECT_GE(centre - half, -360.0f) << node->GetPath();
+        EXPECT_LE(centre + half, 360.0f) << node->GetPath();
+        ++looked;
+    }
+    EXPECT_GT(looked, 10);
 }
 
 struct GiveUpCase {

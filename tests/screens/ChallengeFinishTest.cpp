@@ -73,6 +73,41 @@ INSTANTIATE_TEST_SUITE_P(Targets, ChallengePictureTest, ::testing::Values(0, 4, 
                              return "Target" + std::to_string(param.param);
                          });
 
+struct ScoreCase {
+    int storedBest;
+    int score;
+    int shownBest;
+};
+
+class ChallengeScoreTest : public ChallengeFinishTest, public ::testing::WithParamInterface<ScoreCase> {};
+
+// The dialog takes the place of the continue offer, so it shows what that shows: the game's
+// score and the best score, this game's when it is the new best.
+TEST_P(ChallengeScoreTest, ItShowsTheGamesScoreAndTheBestScore)
+{
+    const ScoreCase& c = GetParam();
+    DataUser::Instance()->SetBestScore(c.storedBest);
+    Boot();
+    UIGame* game = Play();
+    game->mScore = c.score;
+    FinishCurrentTarget();
+    game->GameOver();
+    Frames(60 + kShown);
+    UITipChallengeFinish* finish = control->uiChallengeFinish.Get();
+    ASSERT_NE(finish, nullptr);
+    ASSERT_NE(finish->mScoreTxt.Get(), nullptr);
+    ASSERT_NE(finish->mBestScoreTxt.Get(), nullptr);
+    EXPECT_TRUE(finish->mScoreTxt->GetGameObject()->ActiveInHierarchy());
+    EXPECT_EQ(finish->mScoreTxt->GetText(), std::to_string(c.score));
+    EXPECT_EQ(finish->mBestScoreTxt->GetText(), std::to_string(c.shownBest));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, ChallengeScoreTest,
+                         ::testing::Values(ScoreCase{50, 37, 50}, ScoreCase{20, 37, 37}, ScoreCase{0, 0, 0}),
+                         [](const ::testing::TestParamInfo<ScoreCase>& p) {
+                             return "Best" + std::to_string(p.param.storedBest) + "Score" + std::to_string(p.param.score);
+                         });
+
 TEST_F(ChallengeFinishTest, OKGoesHomeGivesTheGameUpSavesAndReports)
 {
     InstallPhone();

@@ -1,6 +1,7 @@
 #include "screens/PopupFixture.h"
 
 #include "gameplay/Speaker.h"
+#include "monetisation/FBSdk.h"
 #include "screens/UIOption.h"
 #include "screens/UIPause.h"
 #include "screens/UIQuitWindow.h"
@@ -107,6 +108,25 @@ TEST_P(SettingSwitchTest, ShowingTheStoredSettingsDoesNotRestartTheMusic)
     ASSERT_NE(OpenDialog(), nullptr);
     EXPECT_EQ(AudioSystem::Ensure().CountPlays("Sound/music.ogg"), plays);
     EXPECT_TRUE(MusicPlaying());
+}
+
+// The share button asks the share service, which may be gone (its single instance ends with the
+// run): the press then does nothing, as at every other place that shares.
+TEST_P(SettingSwitchTest, TheShareButtonDoesNothingWhenTheShareServiceIsGone)
+{
+    Boot();
+    UIFloatDialog* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    GameObject* share = EventSystem::FindControlByAction(GetParam().inGame ? "UIPause.FbShare" : "UIOption.FbShare");
+    ASSERT_NE(share, nullptr);
+    ASSERT_TRUE(share->IsDescendantOf(dialog->GetGameObject()));
+    SingletonRegistry::Shutdown();
+    ASSERT_EQ(FBSdk::Instance(), nullptr);
+    LogCapture log;
+    Click(share);
+    Frames(2);
+    EXPECT_FALSE(log.Contains("FBSdk Share")) << "no share is tried without the service";
+    EXPECT_TRUE(dialog->IsShow());
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, SettingSwitchTest,

@@ -32,6 +32,12 @@ protected:
         ASSERT_EQ(Theme()->mThemeItemList.size(), 9u);
     }
     UIThemeItem* Slot(int id) const { return Theme()->mThemeItemList[static_cast<size_t>(id)].Get(); }
+    // The buy button a locked slot shows: the plain one, or the greyed one with too few coins.
+    GameObject* BuyButton(int id) const
+    {
+        GameObject* plain = Slot(id)->GetGameObject()->Find("Lock/Buy");
+        return plain && plain->ActiveSelf() ? plain : Slot(id)->GetGameObject()->Find("Lock/BuyShort");
+    }
     // The look every slot shows: 0 locked, 1 owned, 2 selected, -1 coming soon.
     std::vector<int> Looks() const
     {
@@ -91,7 +97,7 @@ TEST_P(ThemeBuyTest, BuyingCostsThreeHundredCoinsAndSelectsTheThemeAtOnce)
     OpenShop();
     ASSERT_EQ(CoinLabel(), std::to_string(c.coins));
 
-    Click(Slot(c.bought)->GetGameObject()->Find("Lock/Buy"));
+    Click(BuyButton(c.bought));
     EXPECT_EQ(Coins(), c.coinsAfter);
     EXPECT_EQ(CoinLabel(), std::to_string(c.coinsAfter));
     EXPECT_EQ(Themes(), c.themesAfter);
@@ -112,6 +118,38 @@ INSTANTIATE_TEST_SUITE_P(
                       BuyCase{"Has300", 300, 1, 0, {1, 2, 0}, {1, 2, 0, -1, -1, -1, -1, -1, -1}},
                       BuyCase{"Has1000BuysTheLast", 1000, 2, 700, {1, 0, 2}, {1, 0, 2, -1, -1, -1, -1, -1, -1}}),
     [](const ::testing::TestParamInfo<BuyCase>& p) { return std::string(p.param.name); });
+
+// A price the player cannot pay looks so before BUY is pressed: the price in the short colour
+// and the button greyed. The look follows the balance while the shop is up.
+TEST_F(ThemeScreenTest, BuyLooksUnaffordableWhileTheCoinsAreShortOfThePrice)
+{
+    StoreCoins(299);
+    OpenShop();
+    auto affordable = [&](int id) {
+        UIThemeItem* slot = Slot(id);
+        const bool plain = slot->mBuy->ActiveSelf();
+        EXPECT_NE(plain, slot->mBuyShort->ActiveSelf()) << "one buy button at a time";
+        EXPECT_EQ(slot->mPriceTxt->GetColor(), plain ? slot->mPriceColor : slot->mShortPriceColor);
+        return plain;
+    };
+    ASSERT_NE(Slot(1)->mPriceColor, Slot(1)->mShortPriceColor);
+    EXPECT_FALSE(affordable(1));
+    EXPECT_FALSE(affordable(2));
+
+    // A coin given while the shop is up: both prices can be paid now.
+    DataUser::Instance()->AddCoins(1);
+    MessageBus::Broadcast("UPDATE_COINS");
+    EXPECT_TRUE(affordable(1));
+    EXPECT_TRUE(affordable(2));
+
+    // One bought: what is left cannot pay for the other.
+    Click(BuyButton(1));
+    Frames(4);
+    ASSERT_EQ(Coins(), 0);
+    EXPECT_FALSE(affordable(2));
+    Click(BuyButton(2));
+    EXPECT_EQ(Themes(), (std::vector<int32_t>{1, 2, 0})) << "the greyed button still does nothing";
+}
 
 TEST_F(ThemeScreenTest, SelectingAnOwnedThemeMovesTheSelectionAndReselectingChangesNothing)
 {

@@ -395,8 +395,9 @@ def bg_home():
         hill = np.clip((cv.Y - wave) * cv.ss + 0.5, 0, 1)
         cv.fill(hill, col, 0.85)
         cv.fill(np.clip((cv.Y - wave) * cv.ss + 0.5, 0, 1) * np.clip(1 - (cv.Y - wave) / 5, 0, 1), (255, 255, 255), 0.25)
-    # a few blurred balls floating near the edges
-    for (x, y, r, rank) in ((64, 180, 44, 3), (660, 300, 36, 7), (90, 820, 30, 2), (640, 930, 50, 5), (580, 120, 22, 9)):
+    # a few blurred balls floating near the edges, clear of the top bar's controls (the coin
+    # button's label and the challenge count sit at the top right)
+    for (x, y, r, rank) in ((64, 180, 44, 3), (660, 300, 36, 7), (90, 820, 30, 2), (640, 930, 50, 5)):
         b = ball_canvas(rank, int(r * 2), 2, _plain_glossy)
         cv.paste(b, x - r, y - r, 0.55)
     return cv, None

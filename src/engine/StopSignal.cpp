@@ -1,0 +1,70 @@
+#include "engine/StopSignal.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <signal.h>
+
+namespace bb {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Written by the handler, read by the frame loop: the only thing the handler touches.
+volatile std::sig_atomic_t gReceived = 0;
+
+struct sigaction gPrevious[sizeof kSignals / sizeof kSignals[0]];
+bool gInstalled = false;
+
+extern "C" void OnStopSignal(int signal) { gReceived = signal; }
+
+} // namespace
+
+void StopSignal::Install()
+{
+    gReceived = 0;
+    if (gInstalled)
+        return;
+    // SDL would otherwise turn SIGINT and SIGTERM into a quit event of its own (and only those
+    // two, and only while its event loop runs); these handlers serve headless runs and windows
+    // alike.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+        sigaction(kSignals[i], &action, &gPrevious[i]);
+    gInstalled = true;
+}
+
+void StopSignal::Uninstall()
+{
+    if (!gInstalled)
+        return;
+    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+        sigaction(kSignals[i], &gPrevious[i], nullptr);
+    SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+    gInstalled = false;
+}
+
+int StopSignal::Received() { return gReceived; }
+
+const char* StopSignal::Name(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: {
+        static char other[24];
+        std::snprintf(other, sizeof other, "signal %d", signal);
+        return other;
+    }
+    }
+}
+
+} // namespace bb

@@ -1,0 +1,167 @@
+// The game as a player starts it, in a window on an X display (a private Xvfb): its sound goes to
+// the sound device, here SDL's disk driver, which writes the mixed output to a file; and a signal
+// ends it the way closing the window does.
+
+#include "app/GameChild.h"
+#include "app/GameProcess.h"
+#include "engine/PreferenceStore.h"
+#include "engine/TestDisplay.h"
+#include "engine/TestScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bb::test::GameChild;
+using bb::test::LastJsonLine;
+using bb::test::ScratchDir;
+using bb::test::XvfbServer;
+
+// The loudest sample of a recording of the mixer's output (16-bit signed, as the mixer opens
+// the device), and how many samples it holds.
+struct Recording {
+    size_t samples = 0;
+    int peak = 0;
+};
+
+Recording Listen(const std::string& path)
+{
+    Recording r;
+    std::ifstream in(path, std::ios::binary);
+    int16_t buffer[4096];
+    while (in.read(reinterpret_cast<char*>(buffer), sizeof buffer) || in.gcount() > 0) {
+        const size_t n = static_cast<size_t>(in.gcount()) / sizeof(int16_t);
+        for (size_t i = 0; i < n; ++i)
+            r.peak = std::max(r.peak, std::abs(static_cast<int>(buffer[i])));
+        r.samples += n;
+    }
+    return r;
+}
+
+// Autoplay reaches its first bounces and collections within 1,200 frames of seed 1 (twenty seconds
+// in a window); a window run is paced in real time.
+constexpr int kFrames = 1260;
+
+TEST(WindowRunTest, AGameInAWindowPlaysItsClipsOnTheDeviceAndTheSwitchesSilenceThem)
+{
+    BB_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        bool sound, music;
+        const char* driver;
+        bool heard;   // the recording is not silent
+        bool effects; // the bounce and collect clips were played
+    };
+    const Case cases[] = {
+        {"effects", true, false, "disk", true, true},
+        {"music", false, true, "disk", true, false},
+        {"silent", false, false, "disk", false, false},
+        {"nodevice", true, true, "nosuchdriver", false, true},
+    };
+    struct Run {
+        const Case* c;
+        std::unique_ptr<ScratchDir> dir;
+        std::unique_ptr<XvfbServer> display;
+        std::unique_ptr<GameChild> game;
+    };
+    std::vector<Run> runs;
+    for (const Case& c : cases) {
+        // Each run has a display of its own: windows side by side on one display would take the
+        // focus from each other, and a window that loses it pauses.
+        Run run{&c, std::make_unique<ScratchDir>(), std::make_unique<XvfbServer>(), nullptr};
+        if (run.display->Name().empty())
+            GTEST_SKIP() << "no Xvfb for a second display: " << run.display->Reason();
+        {
+            bb::PreferenceStore store(run.dir->Path());
+            store.Set("DataSettingSave", std::string("{\"sound\":") + (c.sound ? "true" : "false") +
+                                             ",\"music\":" + (c.music ? "true" : "false") + "}");
+            ASSERT_TRUE(store.Flush().ok);
+        }
+        // The runs go side by side: each is paced in real time.
+        run.game = std::make_unique<GameChild>(
+            std::vector<std::string>{"--autoplay", "--frames", std::to_string(kFrames), "--seed", "1", "--summary",
+                                     "--data-dir", run.dir->Path()},
+            *run.dir / "out", *run.dir / "err",
+            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", run.display->Name()},
+                                                             {"SDL_AUDIODRIVER", c.driver},
+                                                             {"SDL_DISKAUDIOFILE", *run.dir / "sound.raw"}});
+        runs.push_back(std::move(run));
+    }
+    for (Run& run : runs) {
+        const Case& c = *run.c;
+        ASSERT_TRUE(run.game->Wait(300)) << c.name << ": still running; its log ends "
+                                         << run.game->Err().substr(std::max<size_t>(run.game->Err().size(), 3000) - 3000);
+        const std::string log = run.game->Err();
+        ASSERT_EQ(run.game->ExitCode(), 0) << c.name << ": " << log;
+        ASSERT_NE(log.find("WindowHost: "), std::string::npos) << c.name << ": no window: " << log;
+        const nlohmann::json summary = LastJsonLine(run.game->Out());
+        ASSERT_TRUE(summary.is_object()) << c.name << ": " << run.game->Out();
+        const nlohmann::json audio = summary.value("audio", nlohmann::json::object());
+        const nlohmann::json plays = audio.value("plays", nlohmann::json::object());
+        const int jumps = plays.value("Sound/jump.wav", 0), collects = plays.value("Sound/collect.wav", 0);
+        if (std::string(c.driver) == "disk") {
+            EXPECT_EQ(audio.value("output", ""), "mixer") << c.name << ": " << summary.dump();
+            EXPECT_NE(log.find("AudioSystem: sound on disk"), std::string::npos) << c.name << ": " << log;
+            const Recording heard = Listen(*run.dir / "sound.raw");
+            EXPECT_GT(heard.samples, 44100u) << c.name << ": the device took less than half a second of sound";
+            if (c.heard)
+                EXPECT_GT(heard.peak, 1000) << c.name << ": the recording is silent";
+            else
+                EXPECT_EQ(heard.peak, 0) << c.name << ": the recording is not silent";
+        } else {
+            // No device: the null output takes over after one warning, and the game plays on.
+            EXPECT_EQ(audio.value("output", ""), "null") << c.name << ": " << summary.dump();
+            size_t warnings = 0;
+            for (size_t at = log.find("[warning] AudioSystem:"); at != std::string::npos;
+                 at = log.find("[warning] AudioSystem:", at + 1))
+                ++warnings;
+            EXPECT_EQ(warnings, 1u) << c.name << ": " << log;
+        }
+        if (c.effects) {
+            EXPECT_GT(jumps, 0) << c.name << ": " << summary.dump();
+            EXPECT_GT(collects, 0) << c.name << ": " << summary.dump();
+        } else {
+            EXPECT_EQ(jumps, 0) << c.name << ": " << summary.dump();
+            EXPECT_EQ(collects, 0) << c.name << ": " << summary.dump();
+        }
+        EXPECT_GT(summary.value("collected", 0), 0) << c.name << ": the bot collected nothing: " << summary.dump();
+    }
+}
+
+// A signal ends a windowed run as closing its window does: the frame in hand finishes, the loop
+// ends, the summary is printed and the records are flushed. SIGHUP used to kill it on the spot.
+class WindowSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(WindowSignalTest, AWindowedRunEndsThroughItsNormalExit)
+{
+    BB_NEED_DISPLAY();
+    ScratchDir dir;
+    GameChild game({"--autoplay", "--summary", "--data-dir", dir.Path()}, dir / "out", dir / "err",
+                   {{"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_TRUE(game.WaitForLog("Scene: 'MainScene' loaded", 120)) << game.Err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    game.Signal(GetParam());
+    ASSERT_TRUE(game.Wait(60)) << "the window stayed open after signal " << GetParam();
+    ASSERT_TRUE(game.Exited()) << "ended by signal " << game.TermSignal();
+    EXPECT_EQ(game.ExitCode(), 0) << game.Err();
+    EXPECT_TRUE(LastJsonLine(game.Out()).is_object()) << game.Out();
+    EXPECT_NE(game.Err().find("Launcher: stopping at frame"), std::string::npos) << game.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                             return std::string(signal.param == SIGTERM ? "Term" : signal.param == SIGINT ? "Int" : "Hup");
+                         });
+
+} // namespace
