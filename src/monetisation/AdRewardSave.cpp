@@ -57,6 +57,8 @@ std::string AdRewardSave::ListToJson(const std::vector<AdRewardSave>& list)
 SaveLoad<std::vector<AdRewardSave>> AdRewardSave::ListFromJson(std::string_view text)
 {
     SaveLoad<std::vector<AdRewardSave>> result;
+    if (text.empty())
+        return result; // nothing stored yet
     std::optional<nlohmann::json> parsed = SaveJson::Parse(text, result.error);
     if (!parsed)
         return result;

@@ -465,6 +465,11 @@ bool AdSdk::IsShowSelfAd() const { return HasConfiguration() && showSelfAd && Is
 
 bool AdSdk::IsShowRewardBoard() const { return HasConfiguration() && showSelfAd && IsShowProvider("own"); }
 
+void AdSdk::ShowSelfAd(const SelfAdUnit& unit)
+{
+    Log::Info("AdSdk ShowSelfAd {}: no own-promotion adapter", unit.assetName);
+}
+
 void AdSdk::ShowMore()
 {
     if (UIControl* control = UIControl::gUIControl.Get())

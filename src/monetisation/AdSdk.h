@@ -2,6 +2,8 @@
 
 #include "monetisation/AdConfig.h"
 
+#include "promotion/SelfAdUnit.h"
+
 #include "common/Callback.h"
 #include "common/Singleton.h"
 #include "common/Utils.h"
@@ -115,6 +117,11 @@ public:
     bool IsShowRewardBoard() const;
     // The more-games list (through the UI controller).
     void ShowMore();
+    // Banners come with the ad networks: without them there is no banner to show or hide.
+    void ShowBanner() {}
+    void HideBanner() {}
+    // The own interstitial of this promotion; it needs the own-promotion adapter.
+    void ShowSelfAd(const SelfAdUnit& unit);
 
     void Awake() override;
     void OnDestroy() override;

@@ -14,6 +14,7 @@
 #include "device/DeviceBridge.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/GameObject.h"
 #include "engine/HttpClient.h"
 #include "engine/TestScratchDir.h"
 
