@@ -191,8 +191,9 @@ TEST_F(SelfAdCatalogue, AHostileCatalogueLeavesThePromotionOffOrTheItemUnloaded)
         }
         DevServerProcess server({"--root", root});
         ASSERT_TRUE(server.Ok());
-        if (!c.faults.is_null())
+        if (!c.faults.is_null()) {
             ASSERT_TRUE(server.SetFaults(c.faults));
+        }
         NextRun();
         AssetDownloader::Instance()->SetTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(3000));
         LogCapture log;
