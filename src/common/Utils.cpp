@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -131,10 +132,20 @@ std::string Utils::Md5Sum(std::string_view strToEncrypt)
 bool Utils::IsInsideDataDir(const std::string& path)
 {
     const std::string& dir = Files::DataDir();
-    if (path.size() <= dir.size() + 1 || path.compare(0, dir.size(), dir) != 0 || path[dir.size()] != '/')
+    if (path.size() > dir.size() + 1 && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/')
+        // Below the folder, and no step climbs back out of it.
+        return !Files::JoinInside(dir, std::string_view(path).substr(dir.size() + 1)).empty();
+    // The same folder named another way (a relative data folder, a path made absolute for a
+    // file address): compared as absolute paths with every "." and ".." step worked out.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(dir, error).lexically_normal();
+    const std::filesystem::path file = error ? std::filesystem::path() : std::filesystem::absolute(path, error).lexically_normal();
+    if (error || folder.empty() || file.empty())
         return false;
-    // Below the folder, and no step climbs back out of it.
-    return !Files::JoinInside(dir, std::string_view(path).substr(dir.size() + 1)).empty();
+    const std::string folderText = folder.string();
+    const std::string fileText = file.string();
+    const std::string prefix = folderText.ends_with('/') ? folderText : folderText + "/";
+    return fileText.size() > prefix.size() && fileText.starts_with(prefix);
 }
 
 bool Utils::CreateFile(const std::string& filePath, std::string_view content)
@@ -193,9 +204,17 @@ std::string Utils::FileUrlOf(const std::string& textureLocalUrl)
 {
     if (textureLocalUrl.find("file:///") != std::string::npos)
         return textureLocalUrl;
-    // An absolute path already brings the slash that starts the address's path.
-    std::string url = textureLocalUrl.starts_with('/') ? "file://" : "file:///";
-    for (char c : textureLocalUrl)
+    // An address names an absolute path: a relative one (a data folder given as "data") is
+    // taken from the working folder, as the file functions take it.
+    std::string path = textureLocalUrl;
+    if (!path.empty() && path.front() != '/') {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+        if (!error)
+            path = absolute.string();
+    }
+    std::string url = path.starts_with('/') ? "file://" : "file:///";
+    for (char c : path)
         url += c == '%' ? std::string("%25") : std::string(1, c);
     return url;
 }

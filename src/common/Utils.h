@@ -61,8 +61,8 @@ public:
     // failure is logged and leaves the image as it was. Start it on the component that owns the
     // image, or await it from one of its routines.
     static Routine SetTexture(Ref<RawImage> uiImage, std::string textureLocalUrl);
-    // The file address of a local path: "/data/x" -> "file:///data/x", "x" -> "file:///x"; a text
-    // that already holds "file:///" is used unchanged. A "%" in the path is escaped so that the
+    // The file address of a local path: "/data/x" -> "file:///data/x"; a relative path is taken
+    // from the working folder; a text that already holds "file:///" is used unchanged. A "%" in the path is escaped so that the
     // address names the same file.
     static std::string FileUrlOf(const std::string& textureLocalUrl);
 

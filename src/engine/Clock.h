@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace bb {
 
@@ -10,6 +11,11 @@ namespace bb {
 struct DateTime {
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     std::string ToString() const; // "YYYY-MM-DD HH:MM:SS"
+    // ISO 8601 without a zone: "YYYY-MM-DDTHH:MM:SS" (a local time stays local).
+    std::string ToIso8601() const;
+    // Exactly that form, with a real calendar date (leap years included) and a time of day of
+    // 00:00:00 to 23:59:59; anything else is none.
+    static std::optional<DateTime> FromIso8601(std::string_view text);
 };
 
 // The wall clock. Tests can pin it to a fixed instant; the game never scales it.

@@ -1,6 +1,13 @@
 #include "monetisation/AdSdk.h"
 
+#include "monetisation/AdAdmob.h"
+#include "monetisation/AdFacebook.h"
+#include "monetisation/AdIronSrc.h"
+#include "monetisation/AdU3d.h"
+#include "monetisation/AdVungle.h"
 #include "monetisation/AlarmReceiver.h"
+#include "monetisation/SelfAdCatalogue.h"
+#include "monetisation/SelfAdWrapper.h"
 #include "monetisation/RateController.h"
 #include "promotion/AssetDownloader.h"
 #include "screens/UIControl.h"
@@ -8,8 +15,10 @@
 
 #include "common/MessageBus.h"
 #include "common/OnlineParams.h"
+#include "data/GameSaveData.h"
 #include "device/DeviceBridge.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 
 #include <fmt/format.h>
 
@@ -22,6 +31,9 @@ namespace bb {
 
 void AdSdk::Awake()
 {
+    // The run's seed, but a stream of its own: when the networks answer must never shift the
+    // game's random numbers (a headless run replays the same game whatever the network did).
+    mRandom.Seed(Random::LastSeed() ^ 0xAD5E1EC7ull);
     const Ref<AdSdk> self(this);
     OnlineParams::SetProvider([self](const std::string& key) {
         const AdSdk* sdk = self.Get();
@@ -40,8 +52,9 @@ void AdSdk::OnDestroy()
 void AdSdk::Init(GameObject* go)
 {
     if (isInited) {
-        // The ad adapters would move under the new root here; none are created yet.
         Log::Info("Already init adsdk!");
+        for (const auto& ad : adList)
+            ad->ChangeParent(go);
         return;
     }
     isInited = true;
@@ -148,13 +161,40 @@ void AdSdk::OnCheckAnswer(const std::string& answer)
 
 Routine AdSdk::InitAds()
 {
-    // The ad network adapters are not part of this build: each configured key is named in the log
-    // and given its 0.1 s, so the start-up keeps the pace it will have with them.
+    // The keys are copied: the configuration is fixed by now, but a copy never changes under us.
     const std::vector<std::string> keys = adConfg ? adConfg->providers : std::vector<std::string>{};
     for (const std::string& key : keys) {
         Log::Info("AdSdk InitAds ad = {}", key);
+        if (std::unique_ptr<AdBase> ad = CreateAdapter(key)) {
+            const Ref<AdSdk> self(this);
+            ad->Init(canvasGo.Get(), adConfg.get(), [self](AdBase* from, AdBase::AdEvent adEvent) {
+                if (AdSdk* sdk = self.Get())
+                    sdk->OnAdEvent(from, adEvent);
+            });
+            adList.push_back(std::move(ad));
+        }
         co_await WaitSeconds(0.1f);
     }
+}
+
+std::unique_ptr<AdBase> AdSdk::CreateAdapter(const std::string& key)
+{
+    if (key == "own") {
+        showSelfAd = true;
+        return std::make_unique<SelfAdWrapper>();
+    }
+    if (key == "admob")
+        return std::make_unique<AdAdmob>();
+    if (key == "fb")
+        return std::make_unique<AdFacebook>();
+    if (key == "vg")
+        return std::make_unique<AdVungle>();
+    if (key == "u3d")
+        return std::make_unique<AdU3d>();
+    if (key == "ironsrc")
+        return std::make_unique<AdIronSrc>();
+    Log::Info("AdSdk InitAds: '{}' names no ad network", AdConfig::LogPreview(key));
+    return nullptr;
 }
 
 void AdSdk::OnPause()
@@ -164,16 +204,34 @@ void AdSdk::OnPause()
     pauseDT = Clock::LocalNow();
 }
 
+bool AdSdk::IsAdEndingResume()
+{
+    const AdNetworks* networks = DeviceBridge::GetAdNetworks();
+    return networks != nullptr && networks->IsFullScreenAdShowing();
+}
+
 void AdSdk::OnResume()
 {
     if (AnalyticsAgent* umeng = GetUmeng())
         umeng->OnResume(*GetActivity());
-    // The resume video or interstitial needs the online configuration and the ad networks,
-    // which only the device side brings; without them coming back changes nothing.
     if (!HasConfiguration())
         return;
-    const double minutes = static_cast<double>(Clock::SecondsBetween(pauseDT, Clock::LocalNow())) / 60.0;
-    Log::Info("AdSdk OnResume after {:.1f} minutes", minutes);
+    if (IsAdEndingResume()) {
+        Log::Info("AdSdk OnResume: a full-screen ad has just closed; no other ad follows it");
+        return;
+    }
+    const DateTime now = Clock::LocalNow();
+    const double minutes = static_cast<double>(Clock::SecondsBetween(pauseDT, now)) / 60.0;
+    Log::Info("AdSdk OnResume after {:.1f} minutes (video_menu = {})", minutes, adConfg->menuVideoInterval);
+    if (minutes < adConfg->menuVideoInterval)
+        return;
+    if (IsVideoReady()) {
+        lastDT = now;
+        SaveLastDT();
+        ShowRewardedVideo();
+    } else {
+        ShowInterstitial();
+    }
 }
 
 std::string AdSdk::GetOnlineParam(const std::string& key) const
@@ -387,15 +445,123 @@ bool AdSdk::IsRatedForAds() const
     return rate != nullptr && rate->rated();
 }
 
-// The ad networks are created on the phone after the online configuration and the server check
-// (they are not part of this build). With no network nothing is ever loaded, so the weighted
-// choice among loaded networks finds none and the show operations end there.
+AdSdk::Weights AdSdk::WeighAds(AdKind kind)
+{
+    const char* loadedLabel = kind == AdKind::Banner         ? ", IsBannerLoaded = "
+                              : kind == AdKind::Interstitial ? ", IsInterstitalLoaded = "
+                                                             : ", IsVideoLoaded = ";
+    const char* priorityLabel = kind == AdKind::Interstitial ? ", InterstitalPriority = " : ", priority = ";
+    Weights weights;
+    for (const auto& ad : adList) {
+        const bool loaded = kind == AdKind::Banner         ? ad->IsBannerLoaded()
+                            : kind == AdKind::Interstitial ? ad->IsInterstitalLoaded()
+                                                           : ad->IsVideoLoaded();
+        const int priority = kind == AdKind::Banner         ? ad->priorityBanner
+                             : kind == AdKind::Interstitial ? ad->priorityInterstitial
+                                                            : ad->priorityVideo;
+        if (loaded) {
+            weights.total += priority;
+            weights.cumulative.emplace_back(weights.total, ad.get());
+        }
+        Log::Info("AdSdk ad = {}{}{}{}{}, total = {}", ad->ToString(), loadedLabel, AdBase::BoolText(loaded),
+                  priorityLabel, priority, weights.total);
+    }
+    return weights;
+}
+
+AdBase* AdSdk::PickAd(const Weights& weights, int r)
+{
+    // From the last range down: every range that still lies above r is a better fit, the first
+    // one that ends at or below r ends the walk.
+    AdBase* choice = nullptr;
+    for (auto it = weights.cumulative.rbegin(); it != weights.cumulative.rend(); ++it) {
+        if (it->first <= r)
+            break;
+        choice = it->second;
+    }
+    return choice;
+}
+
+AdBase* AdSdk::SelectAd(AdKind kind)
+{
+    const Weights weights = WeighAds(kind);
+    return PickAd(weights, mRandom.Range(weights.total));
+}
+
+void AdSdk::ShowBanner()
+{
+    if (!HasConfiguration() || !adConfg->showBanner || IsShowingQuitDialog() || uiMoreDialogShow)
+        return;
+    AdBase* choice = SelectAd(AdKind::Banner);
+    if (choice == nullptr)
+        return;
+    const std::string showing = currentBanner ? currentBanner->ToString() : std::string();
+    if (choice->ToString() == showing)
+        return;
+    Log::Info("AdSdk Refresh banner hide current banner");
+    HideBanner();
+    currentBanner = choice;
+    currentBanner->ShowBanner();
+}
+
+void AdSdk::HideBanner()
+{
+    if (currentBanner == nullptr)
+        return;
+    currentBanner->HideBanner();
+    currentBanner = nullptr;
+}
+
+void AdSdk::OnAdEvent(AdBase* ad, AdBase::AdEvent adEvent)
+{
+    Log::Info("AdSdk OnAdEvent {} {}", ad ? ad->ToString() : std::string("?"), AdBase::EventName(adEvent));
+    switch (adEvent) {
+    case AdBase::AdEvent::interstitial_closed:
+        ShowBanner();
+        break;
+    case AdBase::AdEvent::interstitial_opened:
+        HideBanner();
+        break;
+    case AdBase::AdEvent::banner_loaded:
+        if (currentBanner == nullptr)
+            ShowBanner();
+        break;
+    case AdBase::AdEvent::banner_failed:
+    case AdBase::AdEvent::interstitial_loaded:
+    case AdBase::AdEvent::interstitial_failed:
+        break;
+    }
+}
 
 void AdSdk::ShowInterstitial()
 {
+    // "full_on" only decides whether the adapters load interstitials; it plays no part here.
     if (!HasConfiguration())
         return;
-    Log::Info("AdSdk ShowInterstitial: no ad network has an interstitial loaded");
+    AdBase* choice = SelectAd(AdKind::Interstitial);
+    if (choice == nullptr)
+        return;
+    Log::Info("AdSdk selectedAd = {}", choice->ToString());
+    UmengOnEvent("ShowInterstitial", choice->ToString());
+    for (size_t i = 0; i < adList.size(); ++i)
+        if (adList[i].get() == choice)
+            StartRoutine(DelayShowInterstitial(i));
+}
+
+Routine AdSdk::DelayShowInterstitial(size_t index)
+{
+    const int delay = adConfg ? adConfg->delay : 0;
+    if (delay <= 0)
+        co_await WaitFrame{};
+    else
+        co_await WaitSeconds(static_cast<float>(mRandom.Range(delay)));
+    if (index >= adList.size())
+        co_return;
+    AdBase* ad = adList[index].get();
+    if (mute)
+        ad->SetMute();
+    // The adapter shows only what is still loaded.
+    ad->ShowInterstitial();
 }
 
 void AdSdk::ShowSmartInterstitial(int times)
@@ -403,7 +569,7 @@ void AdSdk::ShowSmartInterstitial(int times)
     if (!HasConfiguration())
         return;
     const int showInterval = adConfg->showInterval;
-    if (showInterval <= 0 || times % showInterval != 0 || !IsRatedForAds())
+    if (showInterval <= 0 || times % showInterval != 0 || IsEditor() || !IsRatedForAds())
         return;
     ShowInterstitial();
 }
@@ -414,13 +580,40 @@ void AdSdk::ShowRewardedVideo(Callback<> completedCallback)
         return;
     if (!adConfg->showRewardedVideo || PopVideoTimes > adConfg->showVideoTimes)
         return;
-    // Without a loaded video nothing happens: the completion action never runs and nothing is
-    // broadcast (the offering dialogs check canWatchVideo() first).
-    (void)completedCallback;
-    Log::Info("AdSdk ShowRewardedVideo: no ad network has a video loaded");
+    AdBase* choice = SelectAd(AdKind::Video);
+    if (choice == nullptr) {
+        // The callback is never called and nothing is broadcast.
+        Log::Info("AdSdk ShowRewardedVideo: no ad network has a video loaded");
+        return;
+    }
+    UmengOnEvent("ShowRewardedVideo", choice->ToString());
+    if (mute)
+        choice->SetMute();
+    const Ref<AdSdk> self(this);
+    choice->ShowVideo([self, completedCallback] {
+        if (AdSdk* sdk = self.Get())
+            sdk->OnRewardedVideoCompleted(completedCallback);
+    });
+    ++PopVideoTimes;
 }
 
-bool AdSdk::IsVideoReady() const { return false; }
+void AdSdk::OnRewardedVideoCompleted(const Callback<>& completedCallback)
+{
+    Log::Info("AdSdk ShowRewardedVideo completed, callback: {}", AdBase::BoolText(static_cast<bool>(completedCallback)));
+    if (completedCallback)
+        completedCallback();
+    else
+        MessageBus::Broadcast(MESSAGE_REWARDED_VIDEO_COMPLETE);
+}
+
+bool AdSdk::IsVideoReady()
+{
+    // Every adapter is asked (a network may start loading a placement the first time it is asked).
+    bool ready = false;
+    for (const auto& ad : adList)
+        ready = ad->IsVideoLoaded() || ready;
+    return ready;
+}
 
 bool AdSdk::canWatchVideo() const
 {
@@ -429,21 +622,57 @@ bool AdSdk::canWatchVideo() const
     return PopVideoTimes <= adConfg->showVideoTimes;
 }
 
+void AdSdk::SaveLastDT()
+{
+    if (GameSaveData* store = GameSaveData::Instance())
+        store->Save(kLastDTKey, lastDT.ToIso8601());
+}
+
 void AdSdk::ShowSwitchMenuVideo()
 {
     if (!HasConfiguration() || !IsRatedForAds())
         return;
-    // A menu video needs a loaded video, so it never starts while no network exists; the
-    // "video_menu" pacing (minutes since "lastDT") is to come with the networks.
-    if (adConfg->showRewardedVideo && IsVideoReady())
+    if (GameSaveData* store = GameSaveData::Instance(); store != nullptr && store->Exist(kLastDTKey)) {
+        const SaveLoad<std::string> stored = store->Load<std::string>(kLastDTKey);
+        const std::optional<DateTime> parsed =
+            stored.value ? DateTime::FromIso8601(*stored.value) : std::optional<DateTime>();
+        if (!parsed) {
+            // Rewritten the next time the resume path starts a video.
+            Log::Info("AdSdk ShowSwitchMenuVideo: the stored {} '{}' is not a date-time; no menu video", kLastDTKey,
+                      AdConfig::LogPreview(store->GetData(kLastDTKey)));
+            return;
+        }
+        lastDT = *parsed;
+    }
+    const DateTime now = Clock::LocalNow();
+    const double minutes = static_cast<double>(Clock::SecondsBetween(lastDT, now)) / 60.0;
+    if (minutes > adConfg->menuVideoInterval && adConfg->showRewardedVideo && IsVideoReady()) {
+        Log::Info("AdSdk ShowSwitchMenuVideo after {:.1f} minutes", minutes);
+        lastDT = now;
+        SaveLastDT();
         ShowRewardedVideo();
+    }
 }
 
 void AdSdk::ShowQuit()
 {
-    // The own promotion's quit dialog comes with the own-promotion adapter (showSelfAd); without
-    // it the plain quit dialog asks.
     GameObject* parent = canvasGo.Get();
+    // The own promotion's quit dialog, when the catalogue has an app for it.
+    if (SelfAdCatalogue* catalogue = showSelfAd ? SelfAdCatalogue::Get() : nullptr) {
+        if (const std::optional<SelfAdUnit> unit = catalogue->GetAvaiableAd("quit", true)) {
+            HideBanner();
+            const Ref<AdSdk> self(this);
+            UIDialog* dialog = catalogue->ShowQuitDialog(parent, *unit, [self] {
+                if (AdSdk* sdk = self.Get())
+                    sdk->ShowBanner();
+            });
+            if (dialog != nullptr) {
+                uiQuitDialog = Ref<UIDialog>(dialog);
+                return;
+            }
+            Log::Warn("AdSdk ShowQuit: the promotion's quit dialog cannot be made; the plain one asks");
+        }
+    }
     UIQuitWindow* window = parent ? UIDialog::Create<UIQuitWindow>(parent, "UIQuitWindow") : nullptr;
     if (window == nullptr) {
         Log::Warn("AdSdk ShowQuit: no quit dialog; sending the game to the background");
@@ -453,21 +682,45 @@ void AdSdk::ShowQuit()
     window->Show(true);
 }
 
+bool AdSdk::IsShowingQuitDialog() const
+{
+    const UIDialog* dialog = uiQuitDialog.Get();
+    return dialog != nullptr && dialog->IsShow();
+}
+
 void AdSdk::SentToBack()
 {
     if (Activity* activity = DeviceBridge::GetActivity())
         activity->MoveTaskToBack();
 }
 
-// The promotion catalogue and its reward board come with the "own" provider's adapter; until it
-// has been created there is no promotion to show and no board.
-bool AdSdk::IsShowSelfAd() const { return HasConfiguration() && showSelfAd && IsShowProvider("own"); }
+bool AdSdk::IsShowSelfAd() const
+{
+    const SelfAdCatalogue* catalogue = SelfAdCatalogue::Get();
+    return HasConfiguration() && catalogue != nullptr && catalogue->IsShowAd() && IsShowProvider("own");
+}
 
-bool AdSdk::IsShowRewardBoard() const { return HasConfiguration() && showSelfAd && IsShowProvider("own"); }
+bool AdSdk::IsShowRewardBoard() const
+{
+    const SelfAdCatalogue* catalogue = SelfAdCatalogue::Get();
+    return catalogue != nullptr && catalogue->IsInited() && IsShowProvider("own") && catalogue->IsRewardBoardInited();
+}
 
 void AdSdk::ShowSelfAd(const SelfAdUnit& unit)
 {
-    Log::Info("AdSdk ShowSelfAd {}: no own-promotion adapter", unit.assetName);
+    for (const auto& ad : adList) {
+        if (auto* own = dynamic_cast<SelfAdWrapper*>(ad.get())) {
+            own->ShowInterstitial(unit);
+            return;
+        }
+    }
+    Log::Info("AdSdk ShowSelfAd: no own-promotion adapter");
+}
+
+void AdSdk::ShowRate()
+{
+    if (Activity* activity = DeviceBridge::GetActivity())
+        activity->OpenUrl("market://details?id=" + activity->PackageId());
 }
 
 void AdSdk::ShowMore()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monetisation/AdBase.h"
 #include "monetisation/AdConfig.h"
 
 #include "promotion/SelfAdUnit.h"
@@ -9,12 +10,14 @@
 #include "common/Utils.h"
 #include "engine/Clock.h"
 #include "engine/Component.h"
+#include "engine/RandomStream.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bb {
@@ -22,6 +25,7 @@ namespace bb {
 class Activity;
 class AnalyticsAgent;
 class OnlineConfigAgent;
+class UIDialog;
 
 // The ad manager: the single instance (taken from the scene or made on first use, kept for the
 // run). On the phone (a device bridge is installed) Init starts the analytics agent and the
@@ -31,11 +35,19 @@ class OnlineConfigAgent;
 // creation) and reads "app_opts". Without a configuration (always on the desktop platform)
 // every reader gives its default: 10 coins for a video, 5 for a download, no providers, the
 // server gate on. It is also the OnlineParams provider while it exists.
+//
+// Once the gate allows it, InitAds creates one adapter per provider key, 0.1 s apart, and from
+// then on the manager serves the game: a banner refreshed on the adapters' events, paced
+// interstitials, rewarded videos with a per-run cap, a video or interstitial when the player comes
+// back to the game or opens a menu screen, and the quit flow. Among the adapters with an ad
+// loaded it chooses by weighted random choice over their priorities. The adapters belong to it.
 class AdSdk : public Component, public Singleton<AdSdk> {
     BB_COMPONENT(AdSdk)
 public:
     static constexpr const char* MESSAGE_REWARDED_VIDEO_COMPLETE = "MESSAGE_REWARDED_VIDEO_COMPLETE";
     static constexpr const char* MESSAGE_REWARDED_DOWNLOAD_COMPLETE = "MESSAGE_REWARDED_DOWNLOAD_COMPLETE";
+    // The key under which the time of the last menu or resume video is kept (ISO 8601 local time).
+    static constexpr const char* kLastDTKey = "lastDT";
     // Shared when the online parameter "fb_share" gives no "url".
     static constexpr const char* kDefaultShareUrl = "https://play.google.com/store/apps/details?id=com.bounceback.game";
 
@@ -45,12 +57,16 @@ public:
     // The check server answers a number; a longer answer is a failed attempt.
     static constexpr size_t kMaxCheckAnswerBytes = 4096;
 
-    // go: the UI root under which the ad dialogs are created. Runs once; later calls only log.
+    // go: the UI root under which the ad dialogs are created. Runs once; later calls only move
+    // the adapters under the new root (the quit dialogs keep the first).
     void Init(GameObject* go);
     bool IsInited() const { return isInited; }
     GameObject* GetCanvasGo() const { return canvasGo.Get(); }
 
     void OnPause();
+    // Coming back to the game: after "video_menu" minutes away a rewarded video if one is ready,
+    // else an interstitial. The resume that a full-screen ad sends as it closes is not a coming
+    // back: it starts nothing (without "video_menu" every ad would otherwise bring the next).
     void OnResume();
 
     // Online configuration readers.
@@ -88,40 +104,76 @@ public:
     bool IsCheckRequested() const { return mCheckRequested; }
     bool IsInitAdsStarted() const { return mInitAdsStarted; }
 
-    // Ads. The ad networks run on the phone once the online configuration has arrived; without a
-    // configuration (always on the desktop platform) no interstitial or video is shown, no
-    // completion action runs, and canWatchVideo() is false.
+    // Ads. The ad networks run on the phone once the online configuration has arrived and the
+    // server gate has allowed them; without them (always on the desktop platform) nothing is
+    // shown, no completion action runs, and canWatchVideo() is false.
+    void ShowBanner();
+    void HideBanner();
+    // An interstitial of the chosen network after a random wait of up to "delay" seconds.
     void ShowInterstitial();
-    // Every `times`-th play ("times" of "full_opts_extra") gets an interstitial.
+    // Every `times`-th play ("times" of "full_opts_extra") gets an interstitial; `times` is the
+    // stored play counter.
     void ShowSmartInterstitial(int times);
     // A rewarded video; `completedCallback` runs when it was watched to the end, and without one
-    // the reward message "MESSAGE_REWARDED_VIDEO_COMPLETE" is broadcast instead.
+    // the reward message "MESSAGE_REWARDED_VIDEO_COMPLETE" is broadcast instead. Nothing at all
+    // happens (no callback, no message) when no video can start.
     void ShowRewardedVideo(Callback<> completedCallback = {});
-    bool IsVideoReady() const;
+    // Some adapter has a video loaded.
+    bool IsVideoReady();
     // Whether a rewarded video may still be offered in this run (the "video_cap" per run).
     bool canWatchVideo() const;
-    // The menu video of the home, option, pause, theme and challenge screens.
+    // The menu video of the home, option, pause, theme and challenge screens: a rewarded video
+    // once more than "video_menu" minutes have passed since the last menu or resume video.
     void ShowSwitchMenuVideo();
     int GetPopVideoTimes() const { return PopVideoTimes; }
 
-    // The back key on the home screen: the plain quit dialog "UIQuitWindow" under the canvas
-    // given to Init (the own promotion's quit dialog needs the promotion catalogue). When that
-    // dialog cannot be made the game goes to the background at once.
+    // The back key on the home screen: the own promotion's quit dialog when the catalogue has an
+    // app for it, else the plain quit dialog "UIQuitWindow"; when that cannot be made the game
+    // goes to the background at once.
     void ShowQuit();
     // Sends the whole game to the background without ending it (the phone's activity; the
     // desktop window minimises); nothing without a device bridge.
     void SentToBack();
+    bool IsShowingQuitDialog() const;
     // The own cross-promotion is configured and has something to show.
     bool IsShowSelfAd() const;
     // The reward board of the own promotion is enabled and loaded.
     bool IsShowRewardBoard() const;
+    // Shows this promotion as an own interstitial through the first own-promotion adapter
+    // (nothing without one). The gift icon's form, which picks the promotion of an icon's app
+    // from the catalogue, comes with the catalogue.
+    void ShowSelfAd(const SelfAdUnit& unit);
     // The more-games list (through the UI controller).
     void ShowMore();
-    // Banners come with the ad networks: without them there is no banner to show or hide.
-    void ShowBanner() {}
-    void HideBanner() {}
-    // The own interstitial of this promotion; it needs the own-promotion adapter.
-    void ShowSelfAd(const SelfAdUnit& unit);
+    // The store page of the game.
+    void ShowRate();
+    // From now on the chosen network is muted before each interstitial and video.
+    void SetMute() { mute = true; }
+    bool IsMute() const { return mute; }
+    // While the more-games list is up no banner is shown.
+    void SetUIMoreState(bool isshow) { uiMoreDialogShow = isshow; }
+    bool IsShowingMoreDialog() const { return uiMoreDialogShow; }
+
+    // What the adapters report (their event callback).
+    void OnAdEvent(AdBase* ad, AdBase::AdEvent adEvent);
+
+    // The adapters in creation order, the one whose banner shows (or null), and the time of the
+    // last menu or resume video as last read or written.
+    const std::vector<std::unique_ptr<AdBase>>& GetAdList() const { return adList; }
+    AdBase* GetCurrentBanner() const { return currentBanner; }
+    const DateTime& GetLastDT() const { return lastDT; }
+
+    // The weighted choice: every adapter with the ad loaded takes the range [previous total,
+    // previous total + its priority); r in [0, total) picks the adapter whose range holds it.
+    enum class AdKind { Banner, Interstitial, Video };
+    struct Weights {
+        int total = 0;
+        std::vector<std::pair<int, AdBase*>> cumulative; // (running total, adapter), loaded only
+    };
+    // Asks every adapter whether it has the ad loaded and logs each answer with the running total.
+    Weights WeighAds(AdKind kind);
+    // The adapter whose range holds r; null when none does (nothing loaded, every priority 0).
+    static AdBase* PickAd(const Weights& weights, int r);
 
     void Awake() override;
     void OnDestroy() override;
@@ -145,6 +197,18 @@ private:
     void OnCheckAnswer(const std::string& answer);
     // Creates the ad networks one by one, 0.1 s apart.
     Routine InitAds();
+    // The adapter for a provider key, or null for a key that names no network.
+    std::unique_ptr<AdBase> CreateAdapter(const std::string& key);
+    // The weighted choice with a uniformly random r (from the manager's own stream).
+    AdBase* SelectAd(AdKind kind);
+    // Shows the interstitial of adList[index] after the configured random wait.
+    Routine DelayShowInterstitial(size_t index);
+    void OnRewardedVideoCompleted(const Callback<>& completedCallback);
+    void SaveLastDT();
+    // The resume being delivered is the one a full-screen ad sends as it goes.
+    static bool IsAdEndingResume();
+    // This game never runs inside a development editor.
+    static bool IsEditor() { return false; }
 
     Ref<GameObject> canvasGo;
     // Rewarded videos started in this run.
@@ -161,6 +225,15 @@ private:
     std::unique_ptr<AdConfig> adConfg;
     bool mCheckRequested = false;
     bool mInitAdsStarted = false;
+    // Declared after the configuration they point at, so they go first.
+    std::vector<std::unique_ptr<AdBase>> adList;
+    AdBase* currentBanner = nullptr; // one of adList, which only grows
+    DateTime lastDT{1, 1, 1, 0, 0, 0};
+    Ref<UIDialog> uiQuitDialog;
+    bool uiMoreDialogShow = false;
+    bool mute = false;
+    // Uniform draws of the weighted choice and the interstitial's wait.
+    RandomStream mRandom;
 };
 
 } // namespace bb

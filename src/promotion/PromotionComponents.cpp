@@ -4,6 +4,7 @@
 #include "promotion/AssetDownloader.h"
 #include "promotion/SelfAd.h"
 #include "promotion/SelfAdInterstitial.h"
+#include "promotion/SelfAdPromotion.h"
 #include "promotion/SelfAdQuitDialog.h"
 #include "promotion/UIMore.h"
 #include "promotion/UIMoreListItem.h"
@@ -29,6 +30,8 @@ void RegisterPromotionComponents()
     registry.RegisterAction<UIMore>("DoClose", &UIMore::DoClose);
     registry.Register<UIMoreListItem>();
     registry.Register<UIGiftIcon>();
+    // The ad layer reaches the promotion through its catalogue interface.
+    SelfAdPromotion::Install();
 }
 
 } // namespace bb

@@ -81,8 +81,11 @@ void UIMore::HideOtherDialogs()
 
 void UIMore::BeforeShow()
 {
-    if (AdSdk* sdk = AdSdk::Instance())
+    if (AdSdk* sdk = AdSdk::Instance()) {
+        // No banner over the list, also not one that loads while it is up.
+        sdk->SetUIMoreState(true);
         sdk->HideBanner();
+    }
     HideOtherDialogs();
     UpdateItemNum();
     UpdateItemState();
@@ -159,8 +162,10 @@ void UIMore::CloseWindow()
         if (UIDialog* d = dialog.Get())
             d->GetGameObject()->SetActive(true);
     uiDialogs.clear();
-    if (AdSdk* sdk = AdSdk::Instance())
+    if (AdSdk* sdk = AdSdk::Instance()) {
+        sdk->SetUIMoreState(false);
         sdk->ShowBanner();
+    }
     Close(true);
 }
 

@@ -47,6 +47,10 @@ void UIHome::BeforeShow()
 
 void UIHome::AfterShow()
 {
+    // A player who has already pressed on to another screen while this one was still coming in
+    // has left the menu: no menu video (its reward would pop up over the game).
+    if (mHandingOver)
+        return;
     AdSdk* sdk = AdSdk::Instance();
     if (sdk != nullptr && sdk->GetVideoSwitch())
         sdk->ShowSwitchMenuVideo();
