@@ -7,6 +7,7 @@
 #include "gameplay/GameComponents.h"
 #include "gameplay/GameRunStats.h"
 #include "gameplay/GameSummary.h"
+#include "promotion/SelfAd.h"
 #include "device/DesktopActivity.h"
 #include "device/DesktopDevice.h"
 #include "device/DeviceBridge.h"
@@ -167,6 +168,8 @@ int Launcher::Run(const LaunchOptions& options)
         Log::Warn("Launcher: {}; playing without the guard against a second copy", folderLock.Message());
 
     Random::Seed(options.seed);
+    // Where the promotion catalogue and its files are when the online parameters name no address.
+    SelfAd::SetServerBase(options.promoBase);
     GameRunStats::Reset(); // the summary counts this run's games only
     DesktopActivity* activity = nullptr;
     if (options.device == "emulated") {

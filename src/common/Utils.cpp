@@ -4,11 +4,14 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/RawImage.h"
+#include "engine/TextureLoad.h"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -129,10 +132,20 @@ std::string Utils::Md5Sum(std::string_view strToEncrypt)
 bool Utils::IsInsideDataDir(const std::string& path)
 {
     const std::string& dir = Files::DataDir();
-    if (path.size() <= dir.size() + 1 || path.compare(0, dir.size(), dir) != 0 || path[dir.size()] != '/')
+    if (path.size() > dir.size() + 1 && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/')
+        // Below the folder, and no step climbs back out of it.
+        return !Files::JoinInside(dir, std::string_view(path).substr(dir.size() + 1)).empty();
+    // The same folder named another way (a relative data folder, a path made absolute for a
+    // file address): compared as absolute paths with every "." and ".." step worked out.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(dir, error).lexically_normal();
+    const std::filesystem::path file = error ? std::filesystem::path() : std::filesystem::absolute(path, error).lexically_normal();
+    if (error || folder.empty() || file.empty())
         return false;
-    // Below the folder, and no step climbs back out of it.
-    return !Files::JoinInside(dir, std::string_view(path).substr(dir.size() + 1)).empty();
+    const std::string folderText = folder.string();
+    const std::string fileText = file.string();
+    const std::string prefix = folderText.ends_with('/') ? folderText : folderText + "/";
+    return fileText.size() > prefix.size() && fileText.starts_with(prefix);
 }
 
 bool Utils::CreateFile(const std::string& filePath, std::string_view content)
@@ -186,6 +199,51 @@ bool Utils::DeleteFile(const std::string& fileName)
 }
 
 std::string Utils::GetDataPath() { return Files::DataDir(); }
+
+std::string Utils::FileUrlOf(const std::string& textureLocalUrl)
+{
+    if (textureLocalUrl.find("file:///") != std::string::npos)
+        return textureLocalUrl;
+    // An address names an absolute path: a relative one (a data folder given as "data") is
+    // taken from the working folder, as the file functions take it.
+    std::string path = textureLocalUrl;
+    if (!path.empty() && path.front() != '/') {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+        if (!error)
+            path = absolute.string();
+    }
+    std::string url = path.starts_with('/') ? "file://" : "file:///";
+    for (char c : path)
+        url += c == '%' ? std::string("%25") : std::string(1, c);
+    return url;
+}
+
+Routine Utils::SetTexture(Ref<RawImage> uiImage, std::string textureLocalUrl)
+{
+    const std::string url = FileUrlOf(textureLocalUrl);
+    std::string error;
+    const std::string path = TextureLoad::PathFromUrl(url, error);
+    if (path.empty()) {
+        Log::Warn("Utils SetTexture {}: {}", textureLocalUrl, error);
+        co_return;
+    }
+    // Pictures shown through here came from the promotion server: nothing outside the game's
+    // own folder is ever read for them.
+    if (!IsInsideDataDir(path)) {
+        Log::Warn("Utils SetTexture refused {}: not inside the data directory {}", path, Files::DataDir());
+        co_return;
+    }
+    const std::shared_ptr<TextureLoad> load = TextureLoad::Start(url, TextureLoad::Origin::Downloaded);
+    while (!load->IsDone())
+        co_await WaitFrame{};
+    if (!load->Error().empty()) {
+        Log::Warn("Utils SetTexture {}: {}", textureLocalUrl, load->Error());
+        co_return;
+    }
+    if (RawImage* image = uiImage.Get(); image != nullptr && load->GetTexture())
+        image->SetTexture(load->GetTexture());
+}
 
 const std::vector<std::string>& Utils::GetAllPackages()
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/Clock.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace bb {
+
+class RawImage;
 
 // Small services used across the game: random integers, Unix time, integer parsing with a
 // default, the parser of the online parameter strings ("key=value;key=value"), MD5 of a text,
@@ -48,6 +52,19 @@ public:
     // Deletes the file if it exists (inside the data directory only).
     static bool DeleteFile(const std::string& fileName);
     static std::string GetDataPath();
+    // Whether `path` lies below the data directory (and no ".." step climbs back out).
+    static bool IsInsideDataDir(const std::string& path);
+
+    // Timed routine: loads a downloaded picture file (a local path, or a "file:///" address)
+    // into `uiImage` over the next frames. Only files inside the data directory are read, and
+    // only after ImageCheck has passed them (a PNG or JPEG of sane size and dimensions); any
+    // failure is logged and leaves the image as it was. Start it on the component that owns the
+    // image, or await it from one of its routines.
+    static Routine SetTexture(Ref<RawImage> uiImage, std::string textureLocalUrl);
+    // The file address of a local path: "/data/x" -> "file:///data/x"; a relative path is taken
+    // from the working folder; a text that already holds "file:///" is used unchanged. A "%" in the path is escaped so that the
+    // address names the same file.
+    static std::string FileUrlOf(const std::string& textureLocalUrl);
 
     // Refreshes allInstalledPackages from the device and returns it (empty without a device).
     static const std::vector<std::string>& GetAllPackages();
@@ -67,8 +84,6 @@ public:
     // Forgets the installed-packages list (tests).
     static void ResetForTests();
 
-private:
-    static bool IsInsideDataDir(const std::string& path);
 };
 
 } // namespace bb

@@ -206,12 +206,17 @@ void TestAdRunner::Tick()
     const double dt = 1.0 / std::max(1, Time::TargetFrameRate());
     mNow += dt;
     ClosePending();
-    if (mScreen) {
+    // Another of the phone's screens in front (the store page an ad's click opened) holds the ad
+    // still and takes the back key; a new ad and the notifications wait until it has gone.
+    const int others = Engine::Current().ForegroundScreenCount() - (mPushed ? 1 : 0);
+    if (mScreen && others == 0) {
         if (Input::BackKeyDown())
             mScreen->Back();
         mScreen->Advance(dt);
     }
     RunDueTimers();
+    if (others > 0)
+        return;
     if (mPending && !mScreen)
         OpenPending();
     if (!mScreen)

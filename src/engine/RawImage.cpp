@@ -24,9 +24,9 @@ void RawImage::BindFields(FieldBinder& b)
     uvRect = {uvMin.x, uvMin.y, uvSize.x, uvSize.y};
 }
 
-std::shared_ptr<TextureLoad> RawImage::LoadTexture(const std::string& url)
+std::shared_ptr<TextureLoad> RawImage::LoadTexture(const std::string& url, TextureLoad::Origin origin)
 {
-    mLoad = TextureLoad::Start(url);
+    mLoad = TextureLoad::Start(url, origin);
     Update(); // an address that cannot be loaded at all fails at once
     return mLoad;
 }

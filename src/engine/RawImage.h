@@ -2,6 +2,7 @@
 
 #include "engine/Graphic.h"
 #include "engine/Math.h"
+#include "engine/TextureLoad.h"
 
 #include <memory>
 #include <string>
@@ -9,7 +10,6 @@
 namespace bb {
 
 class Texture;
-class TextureLoad;
 
 // A whole texture on the canvas (downloaded pictures, icons), stretched over its node's
 // rectangle; `uvRect` picks a part of it in 0..1 from the lower-left corner. Without a texture it
@@ -23,7 +23,9 @@ public:
 
     // Loads a picture file over the next frames and shows it when it is ready. A failed load
     // leaves the current texture as it was; its error text is logged and kept in LastError.
-    std::shared_ptr<TextureLoad> LoadTexture(const std::string& url);
+    // A downloaded file is checked before it is decoded (TextureLoad::Origin::Downloaded).
+    std::shared_ptr<TextureLoad> LoadTexture(const std::string& url,
+                                             TextureLoad::Origin origin = TextureLoad::Origin::Packaged);
     bool IsLoading() const { return mLoad != nullptr; }
     const std::string& LastError() const { return mLastError; }
 

@@ -1,6 +1,7 @@
 #include "engine/TextureLoad.h"
 
 #include "engine/Engine.h"
+#include "engine/ImageCheck.h"
 #include "engine/Texture.h"
 
 #include <fstream>
@@ -79,10 +80,11 @@ std::string TextureLoad::PathFromUrl(const std::string& url, std::string& error)
     return path;
 }
 
-std::shared_ptr<TextureLoad> TextureLoad::Start(const std::string& url)
+std::shared_ptr<TextureLoad> TextureLoad::Start(const std::string& url, Origin origin)
 {
     auto load = std::shared_ptr<TextureLoad>(new TextureLoad());
     load->mUrl = url;
+    load->mOrigin = origin;
     std::string error;
     load->mPath = PathFromUrl(url, error);
     if (load->mPath.empty()) {
@@ -115,8 +117,9 @@ void TextureLoad::Advance()
             Fail("TextureLoad: '" + mPath + "' is empty");
             return;
         }
-        if (static_cast<size_t>(size) > kMaxBytes) {
-            Fail("TextureLoad: '" + mPath + "' is larger than the picture limit");
+        const size_t limit = mOrigin == Origin::Downloaded ? ImageCheck::kMaxBytes : kMaxBytes;
+        if (static_cast<size_t>(size) > limit) {
+            Fail("TextureLoad: '" + mPath + "' is larger than the picture limit of " + std::to_string(limit) + " bytes");
             return;
         }
         mBytes.resize(static_cast<size_t>(size));
@@ -130,7 +133,15 @@ void TextureLoad::Advance()
     }
     case Stage::Decode: {
         std::string error;
-        mTexture = Texture::FromMemory(mBytes.data(), mBytes.size(), mPath, error);
+        if (mOrigin == Origin::Downloaded) {
+            mTexture = ImageCheck::Decode(mBytes.data(), mBytes.size(), mPath, error);
+            if (!mTexture) {
+                Fail("TextureLoad: " + error);
+                return;
+            }
+        } else {
+            mTexture = Texture::FromMemory(mBytes.data(), mBytes.size(), mPath, error);
+        }
         if (!mTexture) {
             Fail("TextureLoad: '" + mPath + "' is not a picture: " + error);
             return;

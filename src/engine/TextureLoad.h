@@ -17,9 +17,13 @@ class Texture;
 //     auto load = TextureLoad::Start(path);
 //     while (!load->IsDone()) co_await WaitFrame{};
 //     if (load->Error().empty()) image->SetTexture(load->GetTexture());
+//
+// A downloaded file is outside input: started as Origin::Downloaded it must pass ImageCheck (a
+// few megabytes at most, a PNG or JPEG of sane dimensions by its header) before it is decoded.
 class TextureLoad {
 public:
-    static std::shared_ptr<TextureLoad> Start(const std::string& url);
+    enum class Origin { Packaged, Downloaded };
+    static std::shared_ptr<TextureLoad> Start(const std::string& url, Origin origin = Origin::Packaged);
 
     bool IsDone() const { return mStage == Stage::Done; }
     // Empty on success; otherwise starts with "TextureLoad: ".
@@ -42,6 +46,7 @@ private:
 
     std::string mUrl;
     std::string mPath;
+    Origin mOrigin = Origin::Packaged;
     Stage mStage = Stage::Read;
     std::vector<uint8_t> mBytes;
     std::string mError;

@@ -23,6 +23,7 @@
 #include "gameplay/Speaker.h"
 #include "gameplay/WidgetPool.h"
 #include "monetisation/AdSdk.h"
+#include "promotion/PromotionComponents.h"
 #include "gameplay/UIButton.h"
 #include "screens/UIContinue.h"
 #include "screens/UIControl.h"
@@ -179,6 +180,7 @@ void RegisterGameComponents()
     ComponentRegistry::Get().Register<UIThemeItem>();
     ComponentRegistry::Get().RegisterAction<UIThemeItem>("Unlock", &UIThemeItem::Unlock);
     ComponentRegistry::Get().RegisterAction<UIThemeItem>("Select", &UIThemeItem::Select);
+    RegisterPromotionComponents();
 }
 
 } // namespace bb

@@ -121,7 +121,7 @@ T* UIControl::OpenOnce(Ref<T>& field, const char* templateName)
 
 void UIControl::ShowMore()
 {
-    if (UIFloatDialog* more = uiMore.Get())
+    if (UIMore* more = uiMore.Get())
         more->Show(true);
     else
         Log::Warn("UIControl: no more-games list in this scene");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "promotion/UIMore.h"
 #include "screens/UIContinue.h"
 #include "screens/UIOption.h"
 #include "screens/UIPause.h"
@@ -52,7 +53,7 @@ public:
     Ref<UIDialog> uiGame;
     Ref<UIDialog> uiChallenge;
     Ref<UIDialog> uiTheme;
-    Ref<UIFloatDialog> uiMore;
+    Ref<UIMore> uiMore;
     // Pop-ups created on demand.
     Ref<UIOption> uiOption;
     Ref<UIPause> uiPause;

@@ -1,6 +1,8 @@
 #include "app/GameChild.h"
 #include "app/InputScript.h"
 
+#include "device/DesktopActivity.h"
+#include "device/DesktopStoreSheet.h"
 #include "engine/Camera.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
@@ -81,6 +83,28 @@ TEST(InputScriptTest, PressAndDragTravelTheRealInputPath)
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
     EXPECT_EQ(Input::GetMousePosition(), (Vector2{300, 100}));
     EXPECT_EQ(Clicked::hits, 1) << "a drag away from the button clicks nothing";
+}
+
+// A script drives the phone's store sheet too, while the game is paused behind it: a press and
+// the back key reach the sheet at their frames.
+TEST(InputScriptTest, PressesTheStoreSheetOverThePausedGame)
+{
+    Engine engine;
+    GameObject::Create("Camera")->AddComponent<Camera>();
+    DesktopActivity phone("com.bounceback.game", "BounceBack", {});
+    InputScript script;
+    ASSERT_TRUE(script.Parse("10 press DeviceStoreSheet.Install\n30 key back\n", "t"));
+    script.Attach(engine);
+    engine.RunFrames(2);
+    ASSERT_TRUE(phone.OpenUrl("market://details?id=com.bounceback.hexaharbor"));
+    engine.RunFrames(13);
+    EXPECT_FALSE(phone.GetStore().IsOpen());
+    EXPECT_EQ(phone.InstalledPackages(), std::vector<std::string>{"com.bounceback.hexaharbor"});
+    EXPECT_FALSE(engine.IsApplicationPaused());
+    ASSERT_TRUE(phone.OpenUrl("market://details?id=com.bounceback.cometchef"));
+    engine.RunFrames(20); // frame 35
+    EXPECT_FALSE(phone.GetStore().IsOpen()) << "the back key closed it";
+    EXPECT_EQ(phone.InstalledPackages().size(), 1u);
 }
 
 // Steps that overlap deliver their events of a frame in the order of their lines, whichever

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <set>
 #include <string>
 
@@ -224,6 +226,24 @@ TEST_F(UtilsFiles, FilesOutsideTheDataFolderAreNeverWrittenOrDeleted)
     Log::SetQuiet(false);
     EXPECT_EQ(Files::ReadAll(victim).data, "precious");
     EXPECT_EQ(log.Count("not inside the data directory"), 6);
+}
+
+// The downloaded pictures' files are named absolutely for their file addresses, also when the
+// data folder was given relative to the working folder.
+TEST_F(UtilsFiles, AFolderGivenRelativelyKnowsItsFilesByEitherName)
+{
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    const std::string relative = std::filesystem::relative(mDir.Path(), cwd).string();
+    Files::SetDataDir(relative);
+    EXPECT_TRUE(Utils::IsInsideDataDir(relative + "/abc"));
+    EXPECT_TRUE(Utils::IsInsideDataDir(mDir.Path() + "/abc"));
+    EXPECT_TRUE(Utils::IsInsideDataDir(mDir.Path() + "/./sub/../abc"));
+    EXPECT_FALSE(Utils::IsInsideDataDir(mDir.Path() + "/../abc"));
+    EXPECT_FALSE(Utils::IsInsideDataDir(mDir.Path()));
+    EXPECT_FALSE(Utils::IsInsideDataDir(mDir.Path() + "x/abc"));
+    EXPECT_EQ(Utils::FileUrlOf(relative + "/abc"), "file://" + mDir.Path() + "/abc");
+    EXPECT_EQ(Utils::FileUrlOf("/data/100%/x"), "file:///data/100%25/x");
+    EXPECT_EQ(Utils::FileUrlOf("file:///kept/as/is"), "file:///kept/as/is");
 }
 
 TEST(Utils, InstalledPackagesComeFromTheDeviceAndOnlyAfterAFetch)

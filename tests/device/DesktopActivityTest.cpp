@@ -54,10 +54,17 @@ TEST_F(DesktopActivityOpen, PassesTheAddressAsOneArgumentWithoutAShell)
     EXPECT_FALSE(Files::Exists(mDir / "pwned"));
 }
 
-TEST_F(DesktopActivityOpen, OpensStoreLinks)
+TEST_F(DesktopActivityOpen, StoreLinksGoToThePhonesStoreNeverToTheOpener)
 {
-    ASSERT_TRUE(mActivity.OpenUrl("market://details?id=com.bounceback.game"));
-    EXPECT_EQ(WaitForFile(mDir / "args.txt"), "[market://details?id=com.bounceback.game]\n");
+    // The store page is a sheet drawn by the engine (DesktopStoreTest); with no engine running
+    // there is nothing to show it on, and the link is not handed to the desktop instead.
+    LogCapture log;
+    Log::SetQuiet(true);
+    EXPECT_FALSE(mActivity.OpenUrl("market://details?id=com.bounceback.game"));
+    Log::SetQuiet(false);
+    EXPECT_TRUE(log.Contains("DesktopStoreSheet: no engine runs to show the store page of com.bounceback.game"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(Files::Exists(mDir / "args.txt"));
 }
 
 TEST_F(DesktopActivityOpen, RefusesWhatIsNotAWebOrStoreAddress)

@@ -1,6 +1,7 @@
 #include "device/TestAdFixture.h"
 
 #include "device/AdmobSdk.h"
+#include "device/DesktopStoreSheet.h"
 #include "device/FacebookAdSdk.h"
 #include "device/U3dAdsSdk.h"
 #include "device/VungleSdk.h"
@@ -243,6 +244,47 @@ TEST_F(FullScreen, OneFullScreenAdAtATime)
     EXPECT_EQ(HeardNames(),
               (std::vector<std::string>{"other failed", "pause", "resume", "missing failed", "rv skipped"}))
         << "what waited behind the ad arrives after its resume, in order";
+}
+
+// A click on a video whose ad leads to a store page opens the phone's store over the ad, the way
+// the store app comes in front of the ad on a phone: the sheet is drawn above the ad, the video's
+// clock stands still and nothing reaches the game while it is up; the back key closes only the
+// sheet, the next one belongs to the ad again. The game hears one pause and one resume.
+TEST_F(FullScreen, AClickThatLeadsToTheStoreShowsItsPageOverTheAd)
+{
+    ReadyVideo(R"({"load_latency": 0, "init_latency": 0, "video_length": 3, "skip_after": 1,
+                   "click_url": "market://details?id=com.bounceback.pebblepilot"})");
+    auto* phone = dynamic_cast<DesktopActivity*>(DeviceBridge::GetActivity());
+    ASSERT_NE(phone, nullptr);
+    networks->U3dAds().Show("rv", [this](U3dAdsSdk::ShowResult r) { Hear(ResultName(r)); });
+    engine.Frame();
+    ASSERT_NE(AdScreen(), nullptr);
+    Seconds(0.5);
+    Press("TestAd.Click");
+    ASSERT_TRUE(phone->GetStore().IsOpen());
+    EXPECT_EQ(phone->GetStore().GetPackageId(), "com.bounceback.pebblepilot");
+    EXPECT_EQ(engine.ForegroundScreenCount(), 2);
+    EXPECT_EQ(PixelAt(650, 860), 0xFFFFFFu) << "the store's white sheet is drawn over the ad";
+    const double remaining = AdScreen()->Remaining();
+    const int updates = game->updates;
+    Seconds(2);
+    EXPECT_EQ(AdScreen()->Remaining(), remaining) << "the video waits behind the store";
+    EXPECT_EQ(game->updates, updates);
+
+    BackKey();
+    EXPECT_FALSE(phone->GetStore().IsOpen());
+    Frames(2);
+    ASSERT_NE(AdScreen(), nullptr) << "the back key closed the store only";
+    EXPECT_EQ(engine.ForegroundScreenCount(), 1);
+    EXPECT_EQ(PixelAt(8, 640), kVideoBlack);
+    Seconds(0.5);
+    EXPECT_LT(AdScreen()->Remaining(), remaining) << "the video plays on";
+    BackKey(); // past skip_after: the ad's own back key skips it
+    Frames(2);
+    EXPECT_EQ(AdScreen(), nullptr);
+    EXPECT_EQ(HeardNames(), (std::vector<std::string>{"pause", "resume", "skipped"}));
+    EXPECT_EQ(game->backKeys, 0);
+    EXPECT_TRUE(phone->InstalledPackages().empty());
 }
 
 TEST_F(FullScreen, ThePlacementNetworkSaysWhenItsSoundIsOff)

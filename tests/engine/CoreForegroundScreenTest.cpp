@@ -4,6 +4,8 @@
 #include "engine/GameObject.h"
 #include "engine/Rigidbody2D.h"
 #include "engine/Routine.h"
+#include "engine/Ref.h"
+#include "engine/Scene.h"
 #include "engine/Time.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,31 @@ TEST_F(ForegroundScreenTest, TheGameStandsStillBehindItWhileItsOwnServicesRun)
     EXPECT_EQ(after.routineFrames, during.routineFrames + 1);
     EXPECT_DOUBLE_EQ(after.time, during.time + 1.0 / 60.0);
     EXPECT_LT(after.y, during.y) << "the body falls again";
+}
+
+// A screen's own objects come and go while the game stands still: one destroyed in a foreground
+// frame is gone for everyone at once (its handle reads empty, nothing finds it) and is freed by
+// the first game frame, when the game's OnDestroy hooks may run again.
+TEST_F(ForegroundScreenTest, AnObjectDestroyedBehindTheScreenIsGoneAtOnceAndFreedWithTheGame)
+{
+    struct Hooks : Component {
+        int* destroyed = nullptr;
+        void OnDestroy() override { ++*destroyed; }
+    };
+    int destroyed = 0;
+    GameObject* doomed = GameObject::Create("doomed");
+    doomed->AddComponent<Hooks>()->destroyed = &destroyed;
+    Ref<GameObject> handle(doomed);
+    engine.RunFrames(1);
+    engine.PushForegroundScreen();
+    GameObject::Destroy(doomed);
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(engine.GetScene().FindByName("doomed"), nullptr);
+    engine.RunFrames(3);
+    EXPECT_EQ(destroyed, 0) << "no game hook runs behind the screen";
+    engine.PopForegroundScreen();
+    engine.Frame();
+    EXPECT_EQ(destroyed, 1);
 }
 
 // One pause and one resume reach the game whatever order the host's pause (a minimised window)

@@ -224,6 +224,29 @@ TEST(GalleryWindowLaunch, TheGameOpensTheGalleryInAWindowAndCapturesItsFrames)
     EXPECT_EQ(be32(20), 1280u);
 }
 
+// A screen of the phone's own over the paused game (the store sheet, an ad) keeps the window's
+// frames going at their pace, where the window's own pause sleeps; minimising the window stops
+// them.
+TEST_F(GalleryWindow, AForegroundScreenKeepsTheWindowsFramesGoingWhileTheGameIsPaused)
+{
+    auto* probe = GameObject::Create("probe")->AddComponent<PauseProbe>();
+    engine->PushForegroundScreen();
+    EXPECT_EQ(probe->calls, std::vector<bool>{true});
+    const uint64_t frame = Time::FrameCount();
+    Frames(10);
+    EXPECT_EQ(Time::FrameCount(), frame + 10);
+    host->HandleEvent(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    EXPECT_TRUE(engine->IsSuspended());
+    engine->Frame();
+    EXPECT_EQ(Time::FrameCount(), frame + 10) << "a minimised window runs no frames";
+    host->HandleEvent(WindowEvent(SDL_WINDOWEVENT_RESTORED));
+    EXPECT_FALSE(engine->IsSuspended());
+    Frames(5);
+    EXPECT_EQ(Time::FrameCount(), frame + 15);
+    engine->PopForegroundScreen();
+    EXPECT_EQ(probe->calls, (std::vector<bool>{true, false}));
+}
+
 TEST(GalleryWindowLaunch, WithoutADisplayTheGameSaysSoInOneLineAndPointsToHeadless)
 {
     ScratchDir dir;

@@ -6,8 +6,10 @@ import sys
 from PIL import Image
 
 import balls
+import device
 import field
 import pictures
+import promo
 import ui
 from gfx import save_png
 
@@ -104,6 +106,32 @@ def registry():
         items[f"ThemePreview_{t + 1}"] = single(lambda t=t: pictures.theme_preview(t))
     items["ThemeComingSoon"] = single(pictures.theme_coming_soon)
     items["GuideHowToPlay"] = single(pictures.how_to_play)
+    # the own cross-promotion
+    items["PromoFrame"] = single(promo.promo_frame)
+    items["PromoTag"] = single(promo.promo_tag)
+    items["PromoPlaceholder"] = single(promo.promo_placeholder)
+    items["BtnPromoClose"] = single(lambda: promo.close_button(dark=True))
+    items["BtnPromoClose_Pressed"] = single(lambda: promo.close_button(pressed=True, dark=True))
+    items["BtnClose"] = single(lambda: promo.close_button("Red"))
+    items["BtnClose_Pressed"] = single(lambda: promo.close_button("Red", True))
+    items["GiftIconFrame"] = single(promo.gift_icon_frame)
+    items["GiftIconGlow"] = single(promo.gift_icon_glow)
+    items["MoreRow"] = single(promo.more_row)
+    items["MoreIconFrame"] = single(promo.more_icon_frame)
+    items["BtnDownload"] = single(lambda: promo.glyph_button("Green", promo._glyph_download))
+    items["BtnDownload_Pressed"] = single(lambda: promo.glyph_button("Green", promo._glyph_download, True))
+    items["BtnCollect"] = single(lambda: promo.glyph_button("Orange", promo._glyph_gift))
+    items["BtnCollect_Pressed"] = single(lambda: promo.glyph_button("Orange", promo._glyph_gift, True))
+    items["IconDownload"] = single(promo.icon_download)
+    items["IconGift"] = single(promo.icon_gift)
+    items["AppIconPlaceholder"] = single(promo.app_icon_placeholder)
+    # the emulated phone's store sheet
+    items["DeviceStoreSheet"] = single(device.store_sheet)
+    items["DeviceStoreButton"] = single(lambda: device.store_button(False))
+    items["DeviceStoreButtonOutline"] = single(lambda: device.store_button(True))
+    items["DeviceStoreAppTile"] = single(device.store_app_tile)
+    items["DeviceStoreBag"] = single(device.store_bag)
+    items["DeviceStoreHandle"] = single(device.store_handle)
     return items
 
 

@@ -40,6 +40,15 @@ def main(root):
             except (OSError, subprocess.CalledProcessError, ValueError):
                 length = ""
         rows.append(f"| Sound/{os.path.basename(f)} | {length} | {size} | |")
+    sample = os.path.join(root, "tools/devserver/sample/remote_config")
+    for f in sorted(glob.glob(os.path.join(sample, "*/*"))):
+        size = os.path.getsize(f)
+        total += size
+        picture = ""
+        if f.endswith((".png", ".jpg")):
+            w, h = Image.open(f).size
+            picture = f"{w} x {h}"
+        rows.append(f"| devserver sample/{os.path.relpath(f, sample)} | {picture} | {size} | |")
     rows.append(f"| **total** | | **{total}** | |")
     return "\n".join(rows) + "\n"
 

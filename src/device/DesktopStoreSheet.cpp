@@ -1,0 +1,214 @@
+#include "device/DesktopStoreSheet.h"
+
+#include "engine/Button.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/Templates.h"
+#include "engine/Text.h"
+#include "engine/Time.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace bb {
+
+namespace {
+
+// Long texts from a link are cut for the page, never wrapped off the sheet.
+std::string Shortened(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    return text.substr(0, limit - 3) + "...";
+}
+
+// The app tile's colour, the same for an id every time.
+Color TileColourOf(const std::string& packageId)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : packageId)
+        hash = (hash ^ c) * 16777619u;
+    const float hue = static_cast<float>(hash % 360u) / 60.0f;
+    const float s = 0.55f, v = 0.82f;
+    const float c = v * s, x = c * (1 - std::fabs(std::fmod(hue, 2.0f) - 1)), m = v - c;
+    const int sector = static_cast<int>(hue);
+    float r = 0, g = 0, b = 0;
+    switch (sector) {
+    case 0: r = c, g = x; break;
+    case 1: r = x, g = c; break;
+    case 2: g = c, b = x; break;
+    case 3: g = x, b = c; break;
+    case 4: r = x, b = c; break;
+    default: r = c, b = x; break;
+    }
+    return {r + m, g + m, b + m, 1};
+}
+
+template<typename T>
+T* ComponentAt(GameObject* root, const char* path)
+{
+    GameObject* node = root ? root->Find(path) : nullptr;
+    T* component = node ? node->GetComponent<T>() : nullptr;
+    if (!component)
+        Log::Warn("DesktopStoreSheet: the template has no {} at {}", T::kClassName, path);
+    return component;
+}
+
+void SetLabel(GameObject* root, const char* path, const std::string& text)
+{
+    if (Text* label = ComponentAt<Text>(root, path))
+        label->SetText(text);
+}
+
+} // namespace
+
+DesktopStoreSheet::DesktopStoreSheet(Hooks hooks) : mHooks(std::move(hooks)) {}
+
+DesktopStoreSheet::~DesktopStoreSheet() { TakeDown(); }
+
+GameObject* DesktopStoreSheet::GetRoot() const { return IsOpen() ? mRoot.Get() : nullptr; }
+
+std::string DesktopStoreSheet::DisplayNameOf(const std::string& packageId)
+{
+    const size_t dot = packageId.find_last_of('.');
+    std::string name = dot == std::string::npos ? packageId : packageId.substr(dot + 1);
+    if (!name.empty())
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
+bool DesktopStoreSheet::Open(const std::string& packageId, const std::string& referrer)
+{
+    if (!Engine::Exists()) {
+        Log::Warn("DesktopStoreSheet: no engine runs to show the store page of {}", packageId);
+        return false;
+    }
+    if (IsOpen() && mRoot) {
+        // The store navigates to the other page; the game stays paused behind it.
+        mPackageId = packageId;
+        mReferrer = referrer;
+        Refresh();
+        Log::Info("DesktopStoreSheet: showing the page of {} instead", packageId);
+        return true;
+    }
+    if (!HoldsForeground())
+        TakeDown(); // a sheet of an engine that has ended
+
+    Engine& engine = Engine::Current();
+    GameObject* root = Templates::Instantiate(kTemplate);
+    if (!root) {
+        Log::Error("DesktopStoreSheet: cannot build {}; the store page of {} is not shown", kTemplate, packageId);
+        return false;
+    }
+    engine.GetScene().DontDestroyOnLoad(root);
+    if (Button* install = ComponentAt<Button>(root, "Sheet/InstallButton"))
+        install->onClick.AddListener([this] { Install(); }, kInstallAction);
+    if (Button* close = ComponentAt<Button>(root, "Sheet/CloseButton"))
+        close->onClick.AddListener([this] { Close(); }, kCloseAction);
+
+    mRoot = root;
+    mPackageId = packageId;
+    mReferrer = referrer;
+    mOpen = true;
+    mOpenedFrame = Time::FrameCount();
+    Refresh();
+    Log::Info("DesktopStoreSheet: the store page of {} is open{}{}", packageId, referrer.empty() ? "" : ", referrer ",
+              referrer);
+    if (!HoldsForeground()) {
+        // Reopened before the last close went through: the game never resumed in between.
+        auto token = std::make_shared<int>(0);
+        mEngineToken = token;
+        mService = engine.AddService(FramePhase::Foreground, [this, token] { OnForegroundPhase(); });
+        mPushed = true;
+        engine.PushForegroundScreen();
+    }
+    return true;
+}
+
+void DesktopStoreSheet::Refresh()
+{
+    GameObject* root = mRoot.Get();
+    if (!root)
+        return;
+    const bool installed = mHooks.isInstalled && mHooks.isInstalled(mPackageId);
+    const std::string name = DisplayNameOf(mPackageId);
+    SetLabel(root, "Sheet/Name", Shortened(name, 18));
+    SetLabel(root, "Sheet/PackageId", Shortened(mPackageId, 52));
+    SetLabel(root, "Sheet/Status", installed ? "Installed on this phone" : "Not installed");
+    SetLabel(root, "Sheet/AppTile/Initial", name.empty() ? "?" : name.substr(0, 1));
+    if (Image* tile = ComponentAt<Image>(root, "Sheet/AppTile"))
+        tile->SetColor(TileColourOf(mPackageId));
+    // Parameters one after the other, so that the label can break the line between them.
+    std::string referrer = mReferrer;
+    std::replace(referrer.begin(), referrer.end(), '&', ' ');
+    SetLabel(root, "Sheet/Referrer", referrer.empty() ? "" : "Referrer: " + Shortened(referrer, 150));
+    if (GameObject* install = root->Find("Sheet/InstallButton"))
+        install->SetActive(!installed);
+}
+
+void DesktopStoreSheet::Install()
+{
+    if (!IsOpen())
+        return;
+    if (mHooks.isInstalled && mHooks.isInstalled(mPackageId)) {
+        Log::Info("DesktopStoreSheet: {} is installed already", mPackageId);
+    } else if (mHooks.install) {
+        mHooks.install(mPackageId, mReferrer);
+    }
+    Close();
+}
+
+void DesktopStoreSheet::Close()
+{
+    if (!IsOpen())
+        return;
+    Log::Info("DesktopStoreSheet: the store page of {} closes", mPackageId);
+    mOpen = false;
+    if (GameObject* root = mRoot.Get())
+        GameObject::Destroy(root);
+    mRoot.Reset();
+}
+
+void DesktopStoreSheet::OnForegroundPhase()
+{
+    if (IsOpen() && !mRoot) {
+        // Something destroyed the sheet's objects: never leave the game paused behind nothing.
+        Log::Warn("DesktopStoreSheet: the store page of {} lost its objects; back to the game", mPackageId);
+        Close();
+        return;
+    }
+    // The sheet is the front-most of the phone's screens (ads wait for it), so the back key is
+    // its own; the press of the frame that opened the page belonged to whoever opened it.
+    if (IsOpen() && Time::FrameCount() != mOpenedFrame && Input::BackKeyDown()) {
+        Log::Info("DesktopStoreSheet: back key");
+        Close();
+        return;
+    }
+    if (!mOpen)
+        TakeDown();
+}
+
+void DesktopStoreSheet::TakeDown()
+{
+    const bool live = !mEngineToken.expired();
+    mOpen = false;
+    if (live) {
+        // The token is alive, so the engine that shows the sheet is the one that runs now.
+        Engine& engine = Engine::Current();
+        engine.RemoveService(mService);
+        if (GameObject* root = mRoot.Get())
+            GameObject::Destroy(root);
+        if (mPushed)
+            engine.PopForegroundScreen();
+    }
+    mPushed = false;
+    mRoot.Reset();
+    mEngineToken.reset();
+    mService = 0;
+}
+
+} // namespace bb
