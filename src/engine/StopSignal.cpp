@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <signal.h>
+#include <time.h>
 
 namespace bb {
 
@@ -19,7 +20,25 @@ volatile std::sig_atomic_t gReceived = 0;
 struct sigaction gPrevious[sizeof kSignals / sizeof kSignals[0]];
 bool gInstalled = false;
 
-extern "C" void OnStopSignal(int signal) { gReceived = signal; }
+// When the first stop request came, in whole seconds of the monotonic clock.
+volatile std::sig_atomic_t gReceivedAt = 0;
+
+// A request sent twice at once (a tool that signals the process and then its whole group) is
+// one request; a second one a second or more later means "now", for a run stuck in a frame.
+extern "C" void OnStopSignal(int signal)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (gReceived == 0) {
+        gReceived = signal;
+        gReceivedAt = static_cast<std::sig_atomic_t>(now.tv_sec);
+        return;
+    }
+    if (now.tv_sec - gReceivedAt >= 1) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
 
 } // namespace
 
@@ -35,7 +54,7 @@ void StopSignal::Install()
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
         sigaction(kSignals[i], &action, &gPrevious[i]);
     gInstalled = true;

@@ -114,7 +114,11 @@ TEST(SimulateTest, ACrashedAndAHungWorkerAreReportedWithTheirSeedsAndTheRunGoesO
     const auto& crashed = report["failed"][0];
     const auto& hung = report["failed"][1];
     EXPECT_EQ(crashed["index"], 1);
-    EXPECT_NE(crashed["failure"].get<std::string>().find("crashed: signal 11"), std::string::npos) << crashed.dump();
+    // A segmentation fault, or the abort the address sanitizer turns it into.
+    const std::string failure = crashed["failure"].get<std::string>();
+    EXPECT_TRUE(failure.find("crashed: signal 11") != std::string::npos ||
+                failure.find("crashed: signal 6") != std::string::npos)
+        << crashed.dump();
     EXPECT_EQ(hung["index"], 3);
     EXPECT_NE(hung["failure"].get<std::string>().find("hung"), std::string::npos) << hung.dump();
     EXPECT_EQ(crashed["seed"], reference["games"][1]["seed"]);
