@@ -67,7 +67,12 @@ TEST(PromotionRunTest, TheMoreGamesRoundPaysOnceAndStaysCollectedInTheNextRun)
                                "62000 press DeviceStoreSheet.Install\n"
                                "63000 press UIMoreListItem.Collect:" + app + "\n"
                                "64000 press UITipGetGift.OKBtn\n"
-                               "65000 press UIMore.CloseWindow\n";
+                               "65000 press UIMore.CloseWindow\n"
+                               // The gift icon's own interstitial, then the quit question with a promotion.
+                               "70000 press UIGiftIcon.ShowSelfAd\n"
+                               "71000 press SelfAdInterstitial.Close\n"
+                               "72000 key back\n"
+                               "73000 press SelfAdQuitDialog.onCancelBtn\n";
     ASSERT_TRUE(Files::WriteAtomic(dir / "round.txt", script));
     const std::string data = dir / "data";
     const std::string common = "--headless --frames 80000 --summary --data-dir " + data + " --online-params " +
@@ -78,6 +83,9 @@ TEST(PromotionRunTest, TheMoreGamesRoundPaysOnceAndStaysCollectedInTheNextRun)
     const std::string log = Files::ReadAll(dir / "first.log").data;
     EXPECT_EQ(log.find("no active control is bound to"), std::string::npos) << log;
     EXPECT_NE(log.find("DesktopActivity store: installed " + app), std::string::npos);
+    EXPECT_NE(log.find("uiInterstitial == null create one!"), std::string::npos) << "the own-promotion adapter showed it";
+    EXPECT_NE(log.find("press SelfAdQuitDialog.onCancelBtn (Canvas/UIAdQuit/"), std::string::npos)
+        << "the back key on the home screen asked with a promoted app";
     const nlohmann::json summary = LastJsonLine(first.out);
     ASSERT_TRUE(summary.is_object()) << first.out;
     EXPECT_EQ(summary["coins"], 5) << "the download reward, once";

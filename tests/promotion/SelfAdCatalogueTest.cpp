@@ -29,6 +29,18 @@ std::vector<std::string> SampleFiles()
     return paths;
 }
 
+// The checksum of a PNG chunk (type and data).
+uint32_t Crc32(std::string_view bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 // The catalogue of a run against the dev server, in-process: SelfAd started the way the
 // own-promotion adapter starts it, with the server as the promotion base address.
 class SelfAdCatalogue : public PromotionFixture {
@@ -126,12 +138,16 @@ TEST_F(SelfAdCatalogue, AHostileCatalogueLeavesThePromotionOffOrTheItemUnloaded)
 {
     InstallPhone();
     const nlohmann::json good = nlohmann::json::parse(Files::ReadAll(kSample + "/conf/normal.conf").data);
-    // A PNG whose header claims 30000 x 30000 pixels (the rest of the file is a normal icon).
+    // A PNG with a well-formed header (its checksum right) that claims 30000 x 30000 pixels; the
+    // rest of the file is a normal icon.
     std::string huge = Files::ReadAll(kSample + "/icon/pebblepilot.png").data;
     for (int at : {16, 20}) {
         huge[static_cast<size_t>(at) + 2] = static_cast<char>(30000 >> 8);
         huge[static_cast<size_t>(at) + 3] = static_cast<char>(30000 & 0xFF);
     }
+    const uint32_t crc = Crc32(std::string_view(huge).substr(12, 17));
+    for (int i = 0; i < 4; ++i)
+        huge[29 + static_cast<size_t>(i)] = static_cast<char>(crc >> (24 - 8 * i));
     enum class Expect { Off, ItemUnloaded, AppLeftOut };
     struct Case {
         const char* name;
@@ -168,7 +184,7 @@ TEST_F(SelfAdCatalogue, AHostileCatalogueLeavesThePromotionOffOrTheItemUnloaded)
          nullptr, Expect::ItemUnloaded, "is not a picture the game can show"},
         {"an image of 30000 x 30000 pixels",
          [&](nlohmann::json&, const std::string& root) { writeFile(root + "/pic/pebblepilot_1.jpg", huge); }, nullptr,
-         Expect::ItemUnloaded, "is not a picture the game can show"},
+         Expect::ItemUnloaded, "a PNG of 30000 x 30000 pixels"},
         {"a store link file:///etc/passwd",
          [](nlohmann::json& c, const std::string&) { c["app"][0]["url"] = "file:///etc/passwd"; }, nullptr,
          Expect::AppLeftOut, "is not a market, http or https address and is never opened"},
