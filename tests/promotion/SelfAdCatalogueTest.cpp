@@ -2,6 +2,7 @@
 
 #include "monetisation/AdRewardBoard.h"
 #include "promotion/AssetDownloader.h"
+#include "promotion/SelfAdPromotion.h"
 #include "support/DevServerProcess.h"
 
 #include "engine/Log.h"
@@ -223,6 +224,8 @@ TEST_F(SelfAdCatalogue, AHostileCatalogueLeavesThePromotionOffOrTheItemUnloaded)
         case Expect::Off:
             EXPECT_FALSE(catalogue->inited());
             EXPECT_FALSE(catalogue->IsShowAd());
+            EXPECT_FALSE(SelfAdPromotion().GetAvaiableAd("quit", true).has_value())
+                << "the quit question shows no promotion either";
             break;
         case Expect::ItemUnloaded: {
             ASSERT_FALSE(catalogue->selfAdUnitList.empty());
