@@ -1,5 +1,6 @@
 #include "promotion/PromotionSceneFixture.h"
 
+#include "monetisation/SelfAdWrapper.h"
 #include "promotion/SelfAdInterstitial.h"
 #include "promotion/SelfAdQuitDialog.h"
 #include "screens/UIGiftIcon.h"
@@ -66,6 +67,31 @@ TEST_F(PromotionDialogs, TheOwnInterstitialShowsThePictureOpensTheStoreAndRunsIt
     EXPECT_TRUE(ref.IsEmpty()) << "the interstitial destroys itself";
     Frames(kSettle);
     EXPECT_EQ(closed, 1);
+}
+
+// The own-promotion adapter shows the catalogue's interstitial: it makes the dialog under its
+// canvas when it has none, reports opened once it is shown and closed once the dialog has closed.
+TEST_F(PromotionDialogs, TheOwnPromotionAdapterReportsOpenedAndThenClosed)
+{
+    LoadWithCatalogue();
+    std::vector<AdBase::AdEvent> heard;
+    SelfAdWrapper wrapper;
+    wrapper.Init(Canvas(), nullptr, [&heard](AdBase*, AdBase::AdEvent e) { heard.push_back(e); });
+    EXPECT_TRUE(wrapper.IsInterstitalLoaded()) << "the catalogue has something to show";
+    EXPECT_FALSE(wrapper.IsBannerLoaded());
+    LogCapture log;
+    wrapper.ShowInterstitial();
+    EXPECT_TRUE(log.Contains("uiInterstitial == null create one!"));
+    EXPECT_EQ(heard, std::vector<AdBase::AdEvent>{AdBase::AdEvent::interstitial_opened});
+    Frames(kSettle);
+    SelfAdInterstitial* dialog = dynamic_cast<SelfAdInterstitial*>(wrapper.uiInterstitial.Get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShow());
+    EXPECT_TRUE(dialog->adUnit->url.ends_with("%2Cinterstitial"));
+    ClickAction(SelfAdInterstitial::kCloseAction);
+    EXPECT_EQ(heard, (std::vector<AdBase::AdEvent>{AdBase::AdEvent::interstitial_opened,
+                                                   AdBase::AdEvent::interstitial_closed}));
+    EXPECT_TRUE(wrapper.uiInterstitial.IsEmpty()) << "the next one makes a new dialog";
 }
 
 TEST_F(PromotionDialogs, TheQuitDialogWaitsForItsPictureAndItsMoreButtonIsItsCloseButton)

@@ -2,6 +2,7 @@
 
 #include "monetisation/AdRewardBoard.h"
 #include "promotion/AssetDownloader.h"
+#include "promotion/SelfAdPromotion.h"
 #include "support/DevServerProcess.h"
 
 #include "engine/Log.h"
@@ -27,6 +28,18 @@ std::vector<std::string> SampleFiles()
         for (const auto& pic : app["portrait_pic"])
             paths.push_back("/remote_config/pic/" + pic.get<std::string>().substr(0, pic.get<std::string>().find(',')));
     return paths;
+}
+
+// The checksum of a PNG chunk (type and data).
+uint32_t Crc32(std::string_view bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }
 
 // The catalogue of a run against the dev server, in-process: SelfAd started the way the
@@ -126,12 +139,16 @@ TEST_F(SelfAdCatalogue, AHostileCatalogueLeavesThePromotionOffOrTheItemUnloaded)
 {
     InstallPhone();
     const nlohmann::json good = nlohmann::json::parse(Files::ReadAll(kSample + "/conf/normal.conf").data);
-    // A PNG whose header claims 30000 x 30000 pixels (the rest of the file is a normal icon).
+    // A PNG with a well-formed header (its checksum right) that claims 30000 x 30000 pixels; the
+    // rest of the file is a normal icon.
     std::string huge = Files::ReadAll(kSample + "/icon/pebblepilot.png").data;
     for (int at : {16, 20}) {
         huge[static_cast<size_t>(at) + 2] = static_cast<char>(30000 >> 8);
         huge[static_cast<size_t>(at) + 3] = static_cast<char>(30000 & 0xFF);
     }
+    const uint32_t crc = Crc32(std::string_view(huge).substr(12, 17));
+    for (int i = 0; i < 4; ++i)
+        huge[29 + static_cast<size_t>(i)] = static_cast<char>(crc >> (24 - 8 * i));
     enum class Expect { Off, ItemUnloaded, AppLeftOut };
     struct Case {
         const char* name;
@@ -168,7 +185,7 @@ TEST_F(SelfAdCatalogue, AHostileCatalogueLeavesThePromotionOffOrTheItemUnloaded)
          nullptr, Expect::ItemUnloaded, "is not a picture the game can show"},
         {"an image of 30000 x 30000 pixels",
          [&](nlohmann::json&, const std::string& root) { writeFile(root + "/pic/pebblepilot_1.jpg", huge); }, nullptr,
-         Expect::ItemUnloaded, "is not a picture the game can show"},
+         Expect::ItemUnloaded, "a PNG of 30000 x 30000 pixels"},
         {"a store link file:///etc/passwd",
          [](nlohmann::json& c, const std::string&) { c["app"][0]["url"] = "file:///etc/passwd"; }, nullptr,
          Expect::AppLeftOut, "is not a market, http or https address and is never opened"},
@@ -207,6 +224,8 @@ TEST_F(SelfAdCatalogue, AHostileCatalogueLeavesThePromotionOffOrTheItemUnloaded)
         case Expect::Off:
             EXPECT_FALSE(catalogue->inited());
             EXPECT_FALSE(catalogue->IsShowAd());
+            EXPECT_FALSE(SelfAdPromotion().GetAvaiableAd("quit", true).has_value())
+                << "the quit question shows no promotion either";
             break;
         case Expect::ItemUnloaded: {
             ASSERT_FALSE(catalogue->selfAdUnitList.empty());
