@@ -2,13 +2,11 @@
 #include "engine/Files.h"
 #include "engine/TestScratchDir.h"
 #include "support/DevServerProcess.h"
+#include "support/JsonLines.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,30 +14,6 @@ namespace bb::test {
 namespace {
 
 const std::string kSample = std::string(BB_RESOURCE_DIR) + "/../tools/devserver/sample";
-
-RunResult RunLogged(const std::string& args, const std::string& logFile)
-{
-    const std::string command = std::string(BB_BOUNCEBACK_EXE) + " " + args + " 2>" + logFile;
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe))
-        r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::vector<nlohmann::json> JsonLines(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(Files::ReadAll(path).data);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(nlohmann::json::parse(line, nullptr, false));
-    return lines;
-}
 
 std::vector<std::string> Paths(const nlohmann::json& requests)
 {
@@ -78,7 +52,7 @@ TEST(PromotionRunTest, TheMoreGamesRoundPaysOnceAndStaysCollectedInTheNextRun)
     const std::string common = "--headless --frames 80000 --summary --data-dir " + data + " --online-params " +
                                server.Base() + "/params --promo-base " + server.Base() + " --test-ads " + dir / "noads.json";
 
-    const RunResult first = RunLogged(common + " --input " + dir / "round.txt", dir / "first.log");
+    const RunResult first = RunGameLogged(common + " --input " + dir / "round.txt", dir / "first.log");
     ASSERT_EQ(first.exitCode, 0) << first.out;
     const std::string log = Files::ReadAll(dir / "first.log").data;
     EXPECT_EQ(log.find("no active control is bound to"), std::string::npos) << log;
@@ -119,7 +93,7 @@ TEST(PromotionRunTest, TheMoreGamesRoundPaysOnceAndStaysCollectedInTheNextRun)
     // The next run: only the check and the catalogue are asked for; the app is not listed again.
     ASSERT_TRUE(server.ForgetRequests());
     ASSERT_TRUE(Files::WriteAtomic(dir / "again.txt", "60000 press UIGiftIcon.ShowMore\n61000 press UIMoreListItem.Download:" + app + "\n"));
-    const RunResult second = RunLogged(common + " --input " + dir / "again.txt", dir / "second.log");
+    const RunResult second = RunGameLogged(common + " --input " + dir / "again.txt", dir / "second.log");
     ASSERT_EQ(second.exitCode, 0) << second.out;
     const std::string again = Files::ReadAll(dir / "second.log").data;
     EXPECT_EQ(Paths(server.Requests()), (std::vector<std::string>{"/params", "/check", "/remote_config/conf/normal.conf"}))

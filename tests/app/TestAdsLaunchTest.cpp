@@ -13,20 +13,11 @@ namespace {
 // The game's output with its log lines.
 std::string RunWithLog(const std::string& args)
 {
-    // Appended piece by piece: g++ 12 misreads the one-expression form as an overflow.
     std::string command = BB_BOUNCEBACK_EXE;
     command += ' ';
     command += args;
     command += " 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe))
-        out.append(buf.data(), n);
-    pclose(pipe);
-    return out;
+    return RunCommand(command).out;
 }
 
 TEST(TestAdsLaunch, TheEmulatedPhoneReadsItsTestAdSettingsAndFallsBackOnABadFile)
