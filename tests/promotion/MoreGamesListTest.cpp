@@ -49,13 +49,6 @@ TEST_F(MoreGamesList, ListsTheOpenEntriesWithIconsAndRewardsOverTheHiddenHomeScr
     EXPECT_EQ(first->mRewardDownload->GetText(), "+5") << "the download reward without online parameters";
     EXPECT_TRUE(first->mBtnDownload->ActiveSelf());
     EXPECT_FALSE(first->mBtnCollect->ActiveSelf());
-    // Each row's icon is read from the cache in the frames after the list shows.
-    FramesUntil([&] {
-        for (const UIMoreListItem* row : rows)
-            if (!row->mImg->GetTexture() || row->mImg->GetTexture()->Width() != 192)
-                return false;
-        return true;
-    }, std::chrono::seconds(10));
     for (const UIMoreListItem* row : rows) {
         ASSERT_NE(row->mImg->GetTexture(), nullptr);
         EXPECT_EQ(row->mImg->GetTexture()->Width(), 192) << row->mRewardsave->appId << ": its icon, not the placeholder";
