@@ -86,10 +86,12 @@ Routine AdRewardBoard::AsyncInitAds()
     // Apps a later catalogue adds go in front of the stored ones: C, A, B after a catalogue that
     // adds C to A and B.
     for (const std::shared_ptr<SelfAdUnitData>& unit : units) {
+        co_await WaitFixedStep{};
+        // The icon is looked up after the wait: one that finished loading during it has already
+        // been announced, before this app had an entry to take its path.
         SelfAd* now = SelfAd::Instance();
         const std::shared_ptr<SelfAdIconData> icon = now ? now->GetRandomIcon(unit->id, false) : nullptr;
         const std::string iconPath = icon ? icon->iconUrl : std::string();
-        co_await WaitFixedStep{};
         auto existing = std::find_if(adRewardSave.begin(), adRewardSave.end(),
                                      [&](const Entry& e) { return e->appId == unit->id; });
         if (startedEmpty || existing == adRewardSave.end()) {
