@@ -114,7 +114,8 @@ TEST(SimulateTest, ACrashedAndAHungWorkerAreReportedWithTheirSeedsAndTheRunGoesO
     const auto& crashed = report["failed"][0];
     const auto& hung = report["failed"][1];
     EXPECT_EQ(crashed["index"], 1);
-    EXPECT_NE(crashed["failure"].get<std::string>().find("crashed: signal 11"), std::string::npos) << crashed.dump();
+    // A signal, or (under a sanitizer, whose handler reports the fault and exits) an exit code.
+    EXPECT_EQ(crashed["failure"].get<std::string>().rfind("crashed: ", 0), 0u) << crashed.dump();
     EXPECT_EQ(hung["index"], 3);
     EXPECT_NE(hung["failure"].get<std::string>().find("hung"), std::string::npos) << hung.dump();
     EXPECT_EQ(crashed["seed"], reference["games"][1]["seed"]);
