@@ -318,8 +318,12 @@ void AutoplayBot::HandleMenus(UIGame* game)
         choices.insert(choices.end(), {"UIContinue.FreeVideo", giveUp}); // give up when it is not offered
     else
         choices.push_back(giveUp);
-    if (mContinuePolicy == ContinuePolicy::Always)
-        choices.push_back("UITipVideoContinue.WatchVideoToContinueGame");
+    if (mContinuePolicy == ContinuePolicy::Always) {
+        // Watched to its end for the reward: the test video's close control appears only then.
+        // No video to be had: its tips are closed and the continue pop-up is there again.
+        choices.insert(choices.end(), {"UITipVideoContinue.WatchVideoToContinueGame", "TestAd.Close",
+                                       "UITipVideoUnavailable.Close", "UITipVideoOpen.Close"});
+    }
     choices.insert(choices.end(), {"UIPause.ContinueGame", "UITipGetGift.OKBtn", "UIHome.ShowGame", "UIFloatDialog.Close"});
     if (PressFirstReachable(choices.data(), static_cast<int>(choices.size()))) {
         mMenuFrames = 0;

@@ -300,7 +300,7 @@ bool SimulateGame::PresetRecords(int openingSet, int coins, std::string& why)
 
 void SimulateGame::Play(const Spec& spec, int channel)
 {
-    Log::SetPrintLevel(LogLevel::Warn);
+    Log::SetPrintLevel(spec.detailedLog ? LogLevel::Info : LogLevel::Warn);
     Files::SetDataDir(spec.dataDir);
     if (FileResult made = Files::CreateDirectories(spec.dataDir); !made)
         Unplayable(spec, channel, made.message);
@@ -310,7 +310,7 @@ void SimulateGame::Play(const Spec& spec, int channel)
 
     Random::Seed(spec.seed);
     GameRunStats::Reset();
-    DesktopDevice::Install({kPackageId, kDisplayName, {}, spec.tableFile});
+    DesktopDevice::Install({kPackageId, kDisplayName, {}, spec.tableFile, spec.testAds, spec.seed});
 
     Engine engine;
     RegisterGameComponents();

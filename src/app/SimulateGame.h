@@ -36,6 +36,7 @@ public:
         double skill = 0.5;
         int table = 0;                  // 0: the table under test, 1: the compared one
         std::string tableFile;          // "" for the built-in tables
+        std::string testAds;            // the test ad networks' settings, or ""
         std::map<std::string, std::string> params; // what the agent must serve at StartGame
         int openingSet = 0;
         int coins = 0;
@@ -43,6 +44,7 @@ public:
         double maxGameMinutes = 60;
         std::string dataDir;            // fresh and empty
         bool crash = false, hang = false;
+        bool detailedLog = false; // information lines too (the bot's presses), not only warnings
     };
 
     // Plays the game, writes its record to `channel` and ends the worker process: exit code 0

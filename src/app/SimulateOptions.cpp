@@ -118,6 +118,8 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
     app.add_option("--online-params", o.table, "The table under test: a JSON file of online parameters "
                                                "(game_ball_opts, game_start_opts, ...); none: the built-in tables");
     app.add_option("--compare", o.compare, "A second table played on the same seeds, compared with the first");
+    app.add_option("--test-ads", o.testAds, "Test ad networks' settings (as the game's --test-ads); the tables' "
+                                            "ad parameters decide whether ads run");
     app.add_option("--opening-set", o.openingSet, "Opening set of balls (0..10); the ladder is finished up to it")
         ->check(CLI::Range(0, 10));
     app.add_option("--coins", o.coins, "Coins the player has when each game starts")->check(CLI::Range(0, 1000000));
@@ -137,6 +139,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
         ->check(CLI::Range(100, 1000000));
     bool noPlots = false;
     app.add_flag("--no-plots", noPlots, "Do not draw the PNG plots");
+    app.add_flag("--keep-logs", o.keepLogs, "Keep every game's log, information lines too, in OUT/logs");
     app.add_option("--work-dir", o.workDir, "Folder for the games' fresh data folders (default: /dev/shm or $TMPDIR)");
     app.add_option("--test-crash-game", o.testCrashGame, "Test hook: game number that crashes")->group("");
     app.add_option("--test-hang-game", o.testHangGame, "Test hook: game number that hangs")->group("");

@@ -25,6 +25,7 @@ struct SimulateOptions {
     uint64_t seed = 1;
     std::string table;                  // --online-params FILE; "" plays the built-in tables
     std::string compare;                // --compare FILE2
+    std::string testAds;                // --test-ads FILE, as the launcher's
     int openingSet = 0;
     int coins = 0;                      // the player's coins when each game starts
     Continue continuePolicy = Continue::Coins;
@@ -34,6 +35,7 @@ struct SimulateOptions {
     double stallSeconds = 60;           // wall time a worker may go without progress
     int bootstrapResamples = 2000;
     bool plots = true;
+    bool keepLogs = false;              // every game's log (information lines too) in out/logs
     std::string workDir;                // where the games' data folders go; "" picks one
     // Test hooks: the game with this index crashes / hangs part way in (both tables).
     int64_t testCrashGame = -1;

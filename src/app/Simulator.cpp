@@ -219,8 +219,9 @@ public:
         SimulateGame::Spec spec;
     };
 
-    WorkerPool(int jobs, double stallSeconds, std::string workRoot, std::string failedDir)
-        : mJobs(jobs), mStallSeconds(stallSeconds), mWorkRoot(std::move(workRoot)), mFailedDir(std::move(failedDir))
+    WorkerPool(int jobs, double stallSeconds, std::string workRoot, std::string failedDir, bool keepLogs)
+        : mJobs(jobs), mStallSeconds(stallSeconds), mWorkRoot(std::move(workRoot)), mFailedDir(std::move(failedDir)),
+          mKeepLogs(keepLogs)
     {
     }
 
@@ -251,6 +252,7 @@ private:
     double mStallSeconds;
     std::string mWorkRoot;
     std::string mFailedDir;
+    bool mKeepLogs = false;
     std::map<pid_t, Worker> mRunning;
     double mCpuSeconds = 0;
     double mGameSeconds = 0;
@@ -375,7 +377,8 @@ void WorkerPool::Finish(Worker& w, int status, const rusage& usage, std::vector<
         else if (w.record && !w.record->ok)
             r.failure = w.record->failure;
         else
-            r.failure = fmt::format("the worker exited with code {} without a record after frame {}",
+            // (A crash caught by a sanitizer's own handler ends this way too.)
+            r.failure = fmt::format("crashed: the worker exited with code {} without a record after frame {}",
                                     WIFEXITED(status) ? WEXITSTATUS(status) : -1, w.lastFrame);
         Log::Warn("simulate: game {} (table {}, seed {}, skill {:g}) failed: {}", spec.index,
                   spec.table == 0 ? "A" : "B", spec.seed, spec.skill, r.failure);
@@ -386,10 +389,19 @@ void WorkerPool::Finish(Worker& w, int status, const rusage& usage, std::vector<
                       fmt::format("{}/game-{}{}.log", mFailedDir, spec.index, spec.table == 0 ? "a" : "b"),
                       fs::copy_options::overwrite_existing, ec);
     }
+    std::error_code ec;
+    if (r.ok && (mKeepLogs || r.truncated)) {
+        // Every game's log when asked for, and those of games cut at the time limit (a game
+        // that never ends is worth a look).
+        const std::string dir = mFailedDir + (mKeepLogs ? "/../logs" : "/../truncated");
+        fs::create_directories(dir, ec);
+        fs::copy_file(spec.dataDir + "/worker.log",
+                      fmt::format("{}/game-{}{}.log", dir, spec.index, spec.table == 0 ? "a" : "b"),
+                      fs::copy_options::overwrite_existing, ec);
+    }
     if (r.ok)
         mGameSeconds += r.timeSeconds;
     out.push_back(std::move(r));
-    std::error_code ec;
     fs::remove_all(spec.dataDir, ec);
 }
 
@@ -529,7 +541,18 @@ int Simulator::Run(const SimulateOptions& o)
         if (tables[1].label == tables[0].label)
             tables[1].label += " (B)";
     }
-    const nlohmann::ordered_json run = RunJson(o, tables);
+    nlohmann::ordered_json run = RunJson(o, tables);
+    std::string testAdsFile;
+    if (!o.testAds.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(o.testAds, ec)) {
+            Log::Error("simulate: --test-ads: {} is not a readable file", o.testAds);
+            return 2;
+        }
+        testAdsFile = fs::absolute(o.testAds, ec).string();
+        FileReadResult read = Files::ReadAll(testAdsFile);
+        run["test_ads"] = read ? read.data : std::string();
+    }
 
     std::deque<WorkerPool::Job> jobs;
     for (int64_t i = o.shardIndex - 1; i < o.games; i += o.shardCount)
@@ -541,6 +564,8 @@ int Simulator::Run(const SimulateOptions& o)
             s.skill = GameSkill(o, i);
             s.table = static_cast<int>(t);
             s.tableFile = tables[t].file;
+            s.testAds = testAdsFile;
+            s.detailedLog = o.keepLogs;
             s.params = tables[t].params;
             s.openingSet = o.openingSet;
             s.coins = o.coins;
@@ -573,7 +598,7 @@ int Simulator::Run(const SimulateOptions& o)
     PreloadResources();
     const int64_t total = static_cast<int64_t>(jobs.size());
     SimulateProgress progress(total, SimulateProgress::StyleForStderr());
-    WorkerPool pool(o.jobs, o.stallSeconds, workRoot, o.outDir + "/failed");
+    WorkerPool pool(o.jobs, o.stallSeconds, workRoot, o.outDir + "/failed", o.keepLogs);
     const auto start = SteadyClock::now();
     std::vector<SimulateRecord> records = pool.PlayAll(std::move(jobs), progress);
     const double wall = std::chrono::duration<double>(SteadyClock::now() - start).count();
