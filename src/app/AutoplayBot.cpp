@@ -167,6 +167,7 @@ void AutoplayBot::Think()
     // A full-screen ad of the phone is in front of the game, which stands still behind it.
     if (const AdNetworks* ads = DeviceBridge::GetAdNetworks(); ads && ads->IsFullScreenAdShowing()) {
         Release();
+        mAwayFrame = Time::FrameCount();
         WatchAd();
         return;
     }
@@ -183,6 +184,7 @@ void AutoplayBot::Think()
         return;
     }
     Release();
+    mAwayFrame = Time::FrameCount();
     HandleMenus(shown ? game : nullptr);
 }
 
@@ -269,7 +271,10 @@ bool AutoplayBot::HandleGameOverWithoutPopup(UIGame& game)
     const uint64_t over = game.GetLastGameOverFrame();
     if (over == 0 || over == mHandledGameOver || game.IsGameOverPending())
         return false;
-    if (Time::FrameCount() < over + kDirectAfterFrames)
+    // Counted from the game over, or from the last pop-up or ad in front of the game: a pop-up
+    // that is closing on its way back to the game (the continue after a video) is no longer
+    // listed over it, and the game goes on by itself once it has closed.
+    if (Time::FrameCount() < std::max(over, mAwayFrame) + kDirectAfterFrames)
         return false;
     mHandledGameOver = over;
     mStats.directMoves += 1;

@@ -127,6 +127,7 @@ private:
     int mMenuFrames = 0;    // frames the current menu state has been looked at
     int mMenuPause = 0;     // frames to wait after a press
     uint64_t mHandledGameOver = 0;
+    uint64_t mAwayFrame = 0; // the last frame a pop-up or an ad stood in front of the game
     int mStuckFrames = 0;
     bool mSaidDirect = false;
     ContinuePolicy mContinuePolicy = ContinuePolicy::Coins;

@@ -2,6 +2,7 @@
 // worker processes, and its report depends only on the run's settings and seeds.
 
 #include "app/GameProcess.h"
+#include "support/DevServerProcess.h"
 #include "engine/TestScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,36 @@ TEST(SimulateTest, OpeningSetCoinsAndContinuePolicyShapeEachGame)
     }
     EXPECT_EQ(a["run"]["opening_set"], 7);
     EXPECT_EQ(a["run"]["coins"], 60);
+}
+
+// "always" takes the free video continue when the coins are short: the video is watched to its
+// end, the continue pop-up closes by itself and the game goes on with the twenty free balls.
+// (The bot used to take the pop-up's closing for a game over with no pop-up and retried.)
+TEST(SimulateTest, AlwaysContinuesWithTheFreeVideoWhenTheAdsRun)
+{
+    ScratchDir dir;
+    bb::test::DevServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    // Ads start once the server gate has answered; the test video networks fill every request.
+    const nlohmann::json table = {
+        {"ad_provider", "vg=1"},
+        {"ad_opts", "banner_on=0;full_on=0;rewardedvideo_on=1"},
+        {"full_opts_extra", "times=3;video_cap=5;video_menu=10;delay=2"},
+        {"video_opts", "vg5_v=1"},
+        {"vg5_ids", "vg5_v=test-vg-video;app_key=test-vg-app"},
+        {"ip_filter", "exe=1;check=" + server.Url("/check")}};
+    std::ofstream(dir / "table.json") << table.dump();
+    std::ofstream(dir / "testads.json") << R"({"load_latency": 0.5, "video_length": 5, "skip_after": 3})";
+    const std::string common = " --games 3 --jobs 3 --seed 3 --skill 0.5 --opening-set 5 --max-game-minutes 20"
+                               " --online-params " + (dir / "table.json") + " --test-ads " + (dir / "testads.json");
+    const RunResult r = RunGame("simulate --no-plots" + common + " --continue always --out " + (dir / "always"));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const nlohmann::json report = Report(dir / "always");
+    ASSERT_EQ(report["games"].size(), 3u) << r.out;
+    for (const auto& game : report["games"]) {
+        EXPECT_EQ(game["free_continues"], 1) << "one free video continue per game: " << game.dump();
+        EXPECT_EQ(game["paid_continues"], 0) << game.dump();
+    }
 }
 
 // Shards of different runs are not merged; a merge of some shards says it covers part of the run.
