@@ -328,7 +328,9 @@ void AutoplayBot::HandleMenus(UIGame* game)
         choices.insert(choices.end(), {"UITipVideoContinue.WatchVideoToContinueGame", "TestAd.Close",
                                        "UITipVideoUnavailable.Close", "UITipVideoOpen.Close"});
     }
-    choices.insert(choices.end(), {"UIPause.ContinueGame", "UITipGetGift.OKBtn", "UIHome.ShowGame", "UIFloatDialog.Close",
+    // The own promotion's interstitial is looked at and closed like a test ad.
+    choices.insert(choices.end(), {"UIPause.ContinueGame", "UITipGetGift.OKBtn", "SelfAdInterstitial.Close",
+                                   "UIHome.ShowGame", "UIFloatDialog.Close",
                                    "DeviceShareSheet.Cancel"});
     if (PressFirstReachable(choices.data(), static_cast<int>(choices.size()))) {
         mMenuFrames = 0;

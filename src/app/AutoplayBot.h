@@ -31,6 +31,7 @@ class UIGame;
 //     is watched to its end and then closed).
 //   - Rating prompt: picks its rating's star (5 unless told otherwise: a happy player), or
 //     answers "later" with rating 0; a store page the good rating opens is looked at and closed.
+//   - The own promotion's interstitial is closed after a look.
 //
 // Skill (0..1) sets how well it plays: how often it looks again at the field (reaction), how far
 // off its aim is per ball, and how fast its hand moves. Skill 1 is near perfect, 0 clumsy. Every
