@@ -60,7 +60,9 @@ struct Fault {
 };
 const Fault kStatus500{"status 500", "status:500"};
 const Fault kStatus404{"status 404", "status:404"};
+// A 304 as servers send it (validators, the 200's Content-Length, no body), and a bare one.
 const Fault kNotModified{"304", "not_modified"};
+const Fault kBare304{"304 bare", "status:304"};
 const Fault kStall{"stall", "stall"};
 const Fault kReset{"reset mid-body", "reset"};
 const Fault kGarbage{"garbage", "garbage"};
@@ -281,7 +283,7 @@ TEST_F(DownloadFaultMatrix, OnlineParameters)
     const std::string kKept = "no fresh set; the kept one served";
     const std::string kFresh = "the fresh set";
     std::vector<Row> rows;
-    for (const Fault& f : {kStatus500, kStatus404, kNotModified, kStall, kReset, kGarbage, kRedirectLoop, kEndless, kDrip,
+    for (const Fault& f : {kStatus500, kStatus404, kNotModified, kBare304, kStall, kReset, kGarbage, kRedirectLoop, kEndless, kDrip,
                            kEmpty}) {
         const int requests = std::string(f.spec) == kRedirectLoop.spec ? 6 : 1;
         rows.push_back({f, Cache::Cold, kNone, 1, requests});
@@ -372,6 +374,7 @@ TEST_F(DownloadFaultMatrix, CheckRequest)
         {kStatus404, Cache::Cold, kNoAnswer, 4, 4},
         {kNotModified, Cache::Cold, kEmptyAnswer, 1, 1},
         {kNotModified, Cache::Warm, kEmptyAnswer, 1, 1},
+        {kBare304, Cache::Cold, kEmptyAnswer, 1, 1},
         {kStall, Cache::Cold, kNoAnswer, 4, 4},
         {kReset, Cache::Cold, kNoAnswer, 4, 4},
         {kGarbage, Cache::Cold, kNoAnswer, 4, 4},
@@ -463,6 +466,7 @@ TEST_F(DownloadFaultMatrix, Catalogue)
         // A 304 is an answer, and an empty one: there is no catalogue to read.
         {kNotModified, Cache::Cold, kOff, 1, 1},
         {kNotModified, Cache::Warm, kOff, 1, 1},
+        {kBare304, Cache::Cold, kOff, 1, 1},
         {kStall, Cache::Cold, kOff, 4, 4},
         {kReset, Cache::Cold, kOff, 4, 4},
         {kGarbage, Cache::Cold, kOff, 4, 4},
@@ -560,6 +564,7 @@ public:
             {kNotModified, Cache::Cold, notLoaded, 2, 2},
             // A file from an earlier run is used as it is: nothing is asked of the server.
             {kNotModified, Cache::Warm, fromCache, 0, 0},
+            {kBare304, Cache::Cold, notLoaded, 2, 2},
             {kStall, Cache::Cold, notLoaded, 2, 2},
             {kReset, Cache::Cold, notLoaded, 2, 2},
             {kGarbage, Cache::Cold, notLoaded, 2, 2},
