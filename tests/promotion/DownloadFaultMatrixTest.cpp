@@ -647,6 +647,13 @@ protected:
             EXPECT_EQ(o.requests, row.requests);
             EXPECT_TRUE(catalogue->IsShowAd()) << "the promotion goes on with what did load";
             ExpectFramesWentOn(row, o, kLoaded);
+            // An endless body comes as fast as the server can send it, and is cut at the file
+            // cap. The frames take it a slice at a time, never megabytes in one frame.
+            if (std::string(row.fault.spec) == kEndless.spec) {
+                const size_t slices = AssetDownloader::kDefaultFileBytes / HttpRequestOptions{}.maxBytesPerPoll;
+                EXPECT_GE(static_cast<size_t>(o.stats.framesInFlight), slices * static_cast<size_t>(o.attempts))
+                    << "the body came in a few large gulps";
+            }
 
             // Stored: the whole file when it loaded, the earlier run's file untouched, else nothing.
             const std::string cached = AssetDownloader::CacheFilePath(faultedUrl);
