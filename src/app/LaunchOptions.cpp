@@ -75,6 +75,9 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     app.add_option("--data-dir", o.dataDir, "Folder for saved records and downloads");
     app.add_option("--scene", o.scene, "Scene to start with (default: the game's first scene)");
     app.add_flag("--summary", o.summary, "Print one JSON line with the run's figures at exit");
+    app.add_flag("--frame-times", o.frameTimes,
+                 "With --summary: add the wall time the frames took (count, mean, 99th percentile, longest, "
+                 "over 16.7 ms); these differ from run to run");
     app.add_flag("--prefs-dump", o.prefsDump, "Print every stored preference as one JSON object and exit");
     std::vector<std::string> shots;
     app.add_option("--screenshot", shots, "FRAME:FILE.png, repeatable: save that frame as a picture");

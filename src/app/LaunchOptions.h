@@ -21,6 +21,7 @@ struct LaunchOptions {
     std::string dataDir;            // empty: the default data folder
     std::string scene;              // empty: the game's first scene
     bool summary = false;
+    bool frameTimes = false;        // the summary also gives the frames' wall times
     bool prefsDump = false;
     std::vector<ScreenshotRequest> screenshots;
     std::string device = "emulated";

@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -61,7 +62,7 @@ struct StopSignalScope {
 
 bool SceneExists(const std::string& name) { return Files::FileExists(Resources::PathOf("Scenes/" + name + ".json")); }
 
-void PrintSummary(Engine& engine)
+void PrintSummary(Engine& engine, const FrameTimes* frameTimes)
 {
     nlohmann::ordered_json line;
     line["frames"] = Time::FrameCount();
@@ -81,6 +82,15 @@ void PrintSummary(Engine& engine)
         writer(extra);
     for (auto it = extra.begin(); it != extra.end(); ++it)
         line[it.key()] = *it;
+    if (frameTimes != nullptr) {
+        // Wall time, so never part of a summary that must replay exactly.
+        auto round = [](double ms) { return std::round(ms * 100.0) / 100.0; };
+        line["frameTimes"] = {{"frames", frameTimes->Count()},
+                              {"meanMs", round(frameTimes->MeanMs())},
+                              {"p99Ms", round(frameTimes->PercentileMs(0.99))},
+                              {"maxMs", round(frameTimes->MaxMs())},
+                              {"over16_7Ms", frameTimes->CountOver(1000.0 / 60.0)}};
+    }
     std::cout << line.dump() << std::endl;
 }
 
@@ -230,7 +240,7 @@ int Launcher::Run(const LaunchOptions& options)
         // what it holds before the summary and the final save.
         engine.NotifyApplicationQuit();
         if (options.summary && result == 0)
-            PrintSummary(engine);
+            PrintSummary(engine, options.frameTimes ? &host->GetFrameTimes() : nullptr);
         if (PreferenceStore::Shared().HasPendingChanges())
             (void)PreferenceStore::Shared().Flush();
         if (activity)

@@ -31,6 +31,9 @@ struct HttpClient::Transfer {
     curl_slist* headers = nullptr;
     size_t maxBodyBytes = 0;
     bool bodyTooLarge = false;
+    size_t maxBytesPerPoll = 0;
+    size_t bytesThisPoll = 0;
+    bool paused = false; // held by OnBody until the next Poll
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
@@ -59,6 +62,13 @@ size_t OnBody(char* bytes, size_t size, size_t count, void* user)
         transfer->bodyTooLarge = true;
         return 0; // ends the transfer with a write error
     }
+    if (transfer->maxBytesPerPoll > 0 && transfer->bytesThisPoll >= transfer->maxBytesPerPoll) {
+        // This frame's share is taken: curl keeps these bytes and hands them over again once
+        // the next Poll lets the transfer go on.
+        transfer->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    transfer->bytesThisPoll += n;
     data.insert(data.end(), reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + n);
     return n;
 }
@@ -139,6 +149,7 @@ HttpClient::RequestId HttpClient::Get(const std::string& uri, Completion complet
     transfer->request.uri = uri;
     transfer->completion = std::move(completion);
     transfer->maxBodyBytes = options.maxBodyBytes;
+    transfer->maxBytesPerPoll = options.maxBytesPerPoll;
     const RequestId id = transfer->request.id;
 
     auto refuse = [&](std::string reason) {
@@ -218,6 +229,15 @@ void HttpClient::Collect()
     if (mMulti == nullptr)
         return;
     auto* multi = static_cast<CURLM*>(mMulti);
+    // A new frame's share for every transfer; the ones that used up the last one go on (curl
+    // may hand over the bytes it kept right here, and they count against this frame).
+    for (auto& [id, transfer] : mRunning) {
+        transfer->bytesThisPoll = 0;
+        if (transfer->paused) {
+            transfer->paused = false;
+            curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+        }
+    }
     int running = 0;
     const CURLMcode rc = curl_multi_perform(multi, &running);
     if (rc != CURLM_OK)

@@ -15,7 +15,9 @@ namespace bb {
 // GET requests over libcurl's multi interface, driven by the frame loop: Poll() is called once
 // per frame on the main thread, advances every transfer without waiting, and is the only place
 // completions run, so handlers need no locks and may start or abort requests (those take effect
-// from the next Poll). Get and Abort never block and never call a completion themselves.
+// from the next Poll). Get and Abort never block and never call a completion themselves. A Poll
+// takes at most maxBytesPerPoll of each body, so a fast or endless server costs a frame a slice
+// of work, never the copying of megabytes.
 //
 // Each request ends with exactly one completion: Finished (any status code), Error, Aborted,
 // ConnectionTimedOut or TimedOut. Limits come from HttpRequestOptions; only http and https are

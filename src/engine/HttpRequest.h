@@ -27,6 +27,10 @@ struct HttpRequestOptions {
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds timeout{30000};
     size_t maxBodyBytes = 32u << 20;
+    // Body bytes one request may take in one Poll (one frame); 0 for no limit. A fast server or
+    // an endless body is then received a slice per frame instead of megabytes inside one frame,
+    // and 256 KiB a frame is still 15 MB/s at 60 Hz.
+    size_t maxBytesPerPoll = 256u << 10;
     int maxRedirects = 5;
     std::vector<std::string> headers; // "Name: value"
 };

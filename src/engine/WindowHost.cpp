@@ -278,6 +278,13 @@ void WindowHost::HandleEvent(const SDL_Event& e)
     }
 }
 
+void WindowHost::TimedFrame()
+{
+    const auto start = std::chrono::steady_clock::now();
+    mEngine.Frame();
+    mFrameTimes.Record(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
+
 void WindowHost::Run(std::optional<uint64_t> lastFrame)
 {
     // A stop signal ends the run between frames, as a close of the window does.
@@ -294,7 +301,7 @@ void WindowHost::Run(std::optional<uint64_t> lastFrame)
                 const auto due = start + std::chrono::duration<double>(step * static_cast<double>(Time::FrameCount() - first));
                 std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
             }
-            mEngine.Frame();
+            TimedFrame();
         }
         return;
     }
@@ -328,7 +335,7 @@ void WindowHost::Run(std::optional<uint64_t> lastFrame)
         }
         for (int i = 0; i < due && !done(); ++i) {
             mRenderer->SetNextFrameShown(i == due - 1);
-            mEngine.Frame();
+            TimedFrame();
             accumulator -= step;
         }
         if (mRenderer->TakeFrameDrawn())

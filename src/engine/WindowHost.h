@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FrameTimes.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,6 +69,10 @@ public:
     // step the engine back to back with exactly 1/60 s per frame.
     void Run(std::optional<uint64_t> lastFrame);
 
+    // The wall time of each frame Run has stepped (the frame's own work, without the wait for
+    // the next one).
+    const FrameTimes& GetFrameTimes() const { return mFrameTimes; }
+
     // Handles one window or input event (the loop calls it; tests feed their own).
     void HandleEvent(const SDL_Event& event);
     // Minimises the window, as the phone's "send to background" does; false when headless.
@@ -78,6 +84,7 @@ private:
     WindowHost(Engine& engine, Mode mode);
     void UpdateOutputSize();
     void Repaint();
+    void TimedFrame();
 
     Engine& mEngine;
     Mode mMode;
@@ -94,6 +101,7 @@ private:
     // when the window goes.
     bool mAskedForSound = false;
     bool mSoundWasAsked = false;
+    FrameTimes mFrameTimes;
 };
 
 } // namespace bb

@@ -54,6 +54,26 @@ TEST(LauncherTest, TheDemoSceneReplaysExactlyForASeed)
     std::filesystem::remove_all(dir);
 }
 
+// --frame-times adds the frames' wall times to the summary (they differ from run to run, so
+// without the flag the summary holds none and still replays exactly).
+TEST(LauncherTest, FrameTimesComeOnlyWhenAskedFor)
+{
+    ScratchDir dir;
+    const RunResult timed = RunGame("--headless --scene Demo --frames 120 --seed 7 --summary --frame-times --data-dir " + dir.Path());
+    ASSERT_EQ(timed.exitCode, 0) << timed.out;
+    const auto line = LastJsonLine(timed.out);
+    ASSERT_TRUE(line.contains("frameTimes")) << timed.out;
+    const auto& t = line["frameTimes"];
+    EXPECT_EQ(t.value("frames", 0), 120);
+    EXPECT_GT(t.value("meanMs", 0.0), 0.0);
+    EXPECT_LE(t.value("p99Ms", 0.0), t.value("maxMs", 0.0)) << t;
+    EXPECT_TRUE(t.contains("over16_7Ms"));
+
+    const RunResult plain = RunGame("--headless --scene Demo --frames 120 --seed 7 --summary --data-dir " + dir.Path());
+    ASSERT_EQ(plain.exitCode, 0) << plain.out;
+    EXPECT_FALSE(LastJsonLine(plain.out).contains("frameTimes"));
+}
+
 TEST(LauncherTest, BadCommandLinesAndMissingScenesExitCleanly)
 {
     const std::string dir = TempDir();

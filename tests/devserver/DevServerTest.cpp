@@ -170,6 +170,17 @@ TEST_F(DevServerTest, EachFaultModeDoesWhatItSays)
              EXPECT_EQ(r.Header("Content-Type").rfind("text/html", 0), 0u);
              EXPECT_EQ(r.body.size(), size);
          }},
+        {"not modified", "not_modified", 5s,
+         [&](const RawReply& r) {
+             // The length is the picture's, but no body follows: the connection just ends.
+             EXPECT_EQ(r.status, 304);
+             EXPECT_EQ(r.Header("Content-Length"), std::to_string(size));
+             EXPECT_FALSE(r.Header("ETag").empty());
+             EXPECT_FALSE(r.Header("Last-Modified").empty());
+             EXPECT_TRUE(r.body.empty());
+             EXPECT_FALSE(r.timedOut);
+             EXPECT_FALSE(r.reset);
+         }},
         {"redirect loop", "redirect_loop", 5s,
          [&](const RawReply& r) {
              EXPECT_EQ(r.status, 302);

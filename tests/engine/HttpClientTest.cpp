@@ -367,6 +367,43 @@ TEST_F(HttpClientTest, BodiesOverTheCapAreCutOff)
     EXPECT_EQ(gzip.request.state, HttpRequestState::Error);
 }
 
+// However fast the server, one Poll (one frame) takes at most a slice of a body. The whole
+// answer is made to wait in the socket before the client reads any of it; without a limit one
+// Poll or two would take it all, with one a body of N slices needs at least N Polls, and it
+// still arrives whole.
+TEST_F(HttpClientTest, APollTakesAtMostOneSliceOfABody)
+{
+    static std::atomic<bool> answered{false};
+    answered = false;
+    httplib::Server raw;
+    raw.Get("/slices", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(200000, 's'), "application/octet-stream");
+        answered = true;
+    });
+    LocalServer server(&raw);
+    for (const size_t slice : {size_t{16} * 1024, size_t{0}}) {
+        SCOPED_TRACE(slice);
+        answered = false;
+        HttpRequestOptions options = Options();
+        options.maxBodyBytes = 200000;
+        options.maxBytesPerPoll = slice;
+        Outcome outcome;
+        mClient.Get(server.Url("/slices"), Recorder(outcome), options);
+        PollUntil([&] { return answered.load() || outcome.calls > 0; });
+        std::this_thread::sleep_for(200ms); // the answer is in the socket by now
+        int polls = 0;
+        PollUntil([&] { return ++polls, outcome.calls > 0; });
+        ASSERT_EQ(outcome.request.state, HttpRequestState::Finished) << outcome.request.error;
+        EXPECT_EQ(outcome.response.data.size(), 200000u);
+        EXPECT_EQ(outcome.response.data.back(), 's');
+        if (slice > 0) {
+            EXPECT_GE(polls, static_cast<int>(200000 / slice));
+        } else {
+            EXPECT_LE(polls, 4);
+        }
+    }
+}
+
 TEST_F(HttpClientTest, RedirectsAreFollowedButNotForeverNorToOtherSchemes)
 {
     LocalServer server;

@@ -212,6 +212,16 @@ bool ReadFile(const std::string& path, std::string& out)
 
 bool IsControlPath(std::string_view path) { return path.starts_with("/__"); }
 
+// "Sun, 06 Nov 1994 08:49:37 GMT"
+std::string HttpDate(std::time_t t)
+{
+    std::tm utc{};
+    ::gmtime_r(&t, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return text;
+}
+
 } // namespace
 
 DevServer::DevServer()
@@ -394,6 +404,25 @@ bool DevServer::HandleRawFault(socket_t sock, const std::string& method, const s
         mLog.Add(std::move(entry));
         linger abort{1, 0};
         ::setsockopt(sock, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ::close(sock);
+        return true;
+    }
+    case FaultMode::NotModified: {
+        // What a server sends when a client's cached copy is still current: the validators and
+        // the length of the representation it would have sent, and no body at all. A client
+        // that waited for Content-Length bytes here would wait in vain.
+        const Answer answer = Resolve(path);
+        char etag[32];
+        std::snprintf(etag, sizeof etag, "\"%016zx\"", std::hash<std::string>{}(answer.body));
+        const std::string now = HttpDate(std::time(nullptr));
+        const std::string head = "HTTP/1.1 304 Not Modified\r\nDate: " + now + "\r\nETag: " + std::string(etag) +
+                                 "\r\nLast-Modified: " + now + "\r\nCache-Control: no-cache\r\nContent-Length: " +
+                                 std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+        SendAll(sock, head);
+        entry.status = 304;
+        entry.bytes = 0;
+        mLog.Add(std::move(entry));
+        ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return true;
     }

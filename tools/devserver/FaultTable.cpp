@@ -14,6 +14,7 @@ constexpr std::pair<FaultMode, const char*> kModes[] = {
     {FaultMode::Garbage, "garbage"}, {FaultMode::Endless, "endless"},
     {FaultMode::RedirectLoop, "redirect_loop"}, {FaultMode::Drip, "drip"},
     {FaultMode::WrongType, "wrong_type"},       {FaultMode::Empty, "empty"},
+    {FaultMode::NotModified, "not_modified"},
 };
 
 // Longest waits a fault may ask for: a test table must never keep a server busy for hours.

@@ -23,6 +23,8 @@ enum class FaultMode {
     Drip,         // the normal answer, chunkBytes at a time, one chunk per intervalMs
     WrongType,    // the normal answer labelled as HTML
     Empty,        // 200 with an empty body
+    NotModified,  // 304 as a server answers a conditional request: no body, the validators and
+                  // the Content-Length a 200 would carry
 };
 
 const char* ToString(FaultMode mode);
@@ -38,7 +40,8 @@ struct Fault {
     int stallMs = 120000;
 
     // Faults that need the raw connection rather than an HTTP answer.
-    bool IsRaw() const { return mode == FaultMode::Stall || mode == FaultMode::Reset || mode == FaultMode::Garbage; }
+    bool IsRaw() const { return mode == FaultMode::Stall || mode == FaultMode::Reset || mode == FaultMode::Garbage ||
+                               mode == FaultMode::NotModified; }
     nlohmann::json ToJson() const;
 };
 
