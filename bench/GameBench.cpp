@@ -48,6 +48,7 @@
 #include <box2d/box2d.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -65,6 +66,16 @@ constexpr int kWarmupLimit = 1200;   // frames allowed for the lane to fill
 constexpr uint64_t kSeed = 7;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU time of this thread: the game and the raw world are timed alike, and on a machine whose
+// cores are all busy the time other processes hold this core counts for neither (wall time
+// would charge it to whichever side was running).
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // A fresh data folder per run, removed afterwards.
 class BenchDir {
@@ -254,22 +265,22 @@ private:
 // Out of line, so that a profiler can take just the timed frames (callgrind --toggle-collect).
 [[gnu::noinline]] double TimeFrames(RawWorld& raw)
 {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (int i = 0; i < kFrames; ++i)
         raw.Step();
-    return Seconds(Clock::now() - start);
+    return ThreadSeconds() - start;
 }
 
 // Also adds up the time Box2D itself took inside the game's steps (its own step profile), which
 // splits the game's cost into Box2D work and everything around it.
 [[gnu::noinline]] double TimeFrames(GameWorld& game, double& box2dSeconds)
 {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (int i = 0; i < kFrames; ++i) {
         game.Frame();
         box2dSeconds += game.Physics().GetB2World().GetProfile().step * 1e-3;
     }
-    return Seconds(Clock::now() - start);
+    return ThreadSeconds() - start;
 }
 
 void BM_GameFrameVsRaw(benchmark::State& state)
@@ -333,17 +344,17 @@ void BM_GameFrameVsTrackedRaw(benchmark::State& state)
             raw.Step(); // its contacts, as the game's world has them
             double rawTime = 0;
             {
-                const auto start = Clock::now();
+                const double start = ThreadSeconds();
                 for (int i = 0; i < kTrackFrames; ++i)
                     raw.Step();
-                rawTime = Seconds(Clock::now() - start);
+                rawTime = ThreadSeconds() - start;
             }
-            const auto start = Clock::now();
+            const double start = ThreadSeconds();
             for (int i = 0; i < kTrackFrames; ++i) {
                 game.Frame();
                 box2dTotal += game.Physics().GetB2World().GetProfile().step * 1e-3;
             }
-            gameTime += Seconds(Clock::now() - start);
+            gameTime += ThreadSeconds() - start;
             rawTotal += rawTime;
         }
         gameTotal += gameTime;
