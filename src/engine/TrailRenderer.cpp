@@ -82,6 +82,10 @@ void TrailRenderer::LateUpdate()
     const float minDistance = minVertexDistance / Canvas::kUnitsPerWorldUnit;
     if (mCount == 0 || (p - mNewest).Length() >= minDistance)
         Push({p, now});
+    // The point that becomes the oldest next (Expire reads its time): asked for now, it is near
+    // at hand by the next frame instead of a trip to memory for every trail.
+    if (mCount > 1)
+        __builtin_prefetch(&At(1));
 }
 
 void TrailRenderer::Draw(RenderContext& context)
