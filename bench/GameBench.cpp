@@ -19,6 +19,10 @@
 // copy's balls fly on; its ratio then also holds Box2D's work on that pile. Here the raw side
 // steps the world the game really has, so the ratio is what the game adds to Box2D.
 //
+// Both are timed in CPU time of the thread (see ThreadSeconds). box2d_ratio and around_ms_per_frame
+// split the game's time by Box2D's own step profile, which is wall time: on a busy machine the
+// split is rough, the ratio is not.
+//
 // BM_AutoplayRealTime: a whole headless autoplay run through the launcher (the same path as
 // `bounceback --headless --autoplay --frames F`), reported as game seconds per wall second.
 
@@ -48,6 +52,7 @@
 #include <box2d/box2d.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -65,6 +70,16 @@ constexpr int kWarmupLimit = 1200;   // frames allowed for the lane to fill
 constexpr uint64_t kSeed = 7;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU time of this thread: the game and the raw world are timed alike, and on a machine whose
+// cores are all busy the time other processes hold this core counts for neither (wall time
+// would charge it to whichever side was running).
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // A fresh data folder per run, removed afterwards.
 class BenchDir {
@@ -184,6 +199,7 @@ public:
     }
     void Step() { mWorld.Step(1.0f / 60.0f, 8, 3); }
     int BodyCount() const { return mWorld.GetBodyCount(); }
+    int ContactCount() const { return mWorld.GetContactCount(); }
     int BulletCount() const
     {
         int n = 0;
@@ -252,31 +268,36 @@ private:
 };
 
 // Out of line, so that a profiler can take just the timed frames (callgrind --toggle-collect).
-[[gnu::noinline]] double TimeFrames(RawWorld& raw)
+// `contacts` adds up the world's contact count after each step: the two worlds part as the game
+// plays (see BM_GameFrameVsRaw), and the counts show how far.
+[[gnu::noinline]] double TimeFrames(RawWorld& raw, double& contacts)
 {
-    const auto start = Clock::now();
-    for (int i = 0; i < kFrames; ++i)
+    const double start = ThreadSeconds();
+    for (int i = 0; i < kFrames; ++i) {
         raw.Step();
-    return Seconds(Clock::now() - start);
+        contacts += raw.ContactCount();
+    }
+    return ThreadSeconds() - start;
 }
 
 // Also adds up the time Box2D itself took inside the game's steps (its own step profile), which
 // splits the game's cost into Box2D work and everything around it.
-[[gnu::noinline]] double TimeFrames(GameWorld& game, double& box2dSeconds)
+[[gnu::noinline]] double TimeFrames(GameWorld& game, double& box2dSeconds, double& contacts)
 {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (int i = 0; i < kFrames; ++i) {
         game.Frame();
         box2dSeconds += game.Physics().GetB2World().GetProfile().step * 1e-3;
+        contacts += game.Physics().GetB2World().GetContactCount();
     }
-    return Seconds(Clock::now() - start);
+    return ThreadSeconds() - start;
 }
 
 void BM_GameFrameVsRaw(benchmark::State& state)
 {
     Log::SetQuiet(true);
     const int flying = static_cast<int>(state.range(0));
-    double gameTotal = 0, rawTotal = 0, box2dTotal = 0;
+    double gameTotal = 0, rawTotal = 0, box2dTotal = 0, gameContacts = 0, rawContacts = 0;
     int bodies = 0, bullets = 0, flyingAtEnd = 0;
     for (auto _ : state) {
         GameWorld game(flying);
@@ -288,8 +309,8 @@ void BM_GameFrameVsRaw(benchmark::State& state)
         bodies = raw.BodyCount();
         bullets = raw.BulletCount();
 
-        const double rawTime = TimeFrames(raw);
-        const double gameTime = TimeFrames(game, box2dTotal);
+        const double rawTime = TimeFrames(raw, rawContacts);
+        const double gameTime = TimeFrames(game, box2dTotal, gameContacts);
         flyingAtEnd = game.Flying();
 
         gameTotal += gameTime;
@@ -305,6 +326,11 @@ void BM_GameFrameVsRaw(benchmark::State& state)
     // and the game spend around the step per frame.
     state.counters["box2d_ratio"] = rawTotal > 0 ? box2dTotal / rawTotal : 0;
     state.counters["around_ms_per_frame"] = (gameTotal - box2dTotal) / iterations / kFrames * 1e3;
+    // Box2D contacts per step in each world, on average over the timed frames: with 1,000 balls
+    // the game's world ends up with about three times the raw copy's (the funnel's pile), and
+    // Box2D's work on them is in box2d_ratio.
+    state.counters["game_contacts"] = gameContacts / iterations / kFrames;
+    state.counters["raw_contacts"] = rawContacts / iterations / kFrames;
     state.counters["bodies"] = bodies;
     state.counters["bullets"] = bullets;
     state.counters["flying_at_end"] = flyingAtEnd;
@@ -333,17 +359,17 @@ void BM_GameFrameVsTrackedRaw(benchmark::State& state)
             raw.Step(); // its contacts, as the game's world has them
             double rawTime = 0;
             {
-                const auto start = Clock::now();
+                const double start = ThreadSeconds();
                 for (int i = 0; i < kTrackFrames; ++i)
                     raw.Step();
-                rawTime = Seconds(Clock::now() - start);
+                rawTime = ThreadSeconds() - start;
             }
-            const auto start = Clock::now();
+            const double start = ThreadSeconds();
             for (int i = 0; i < kTrackFrames; ++i) {
                 game.Frame();
                 box2dTotal += game.Physics().GetB2World().GetProfile().step * 1e-3;
             }
-            gameTime += Seconds(Clock::now() - start);
+            gameTime += ThreadSeconds() - start;
             rawTotal += rawTime;
         }
         gameTotal += gameTime;

@@ -74,7 +74,7 @@ void ContactRecorder::BeginContact(b2Contact* contact)
     if (!a || !b)
         return;
     const bool trigger = fa->IsSensor() || fb->IsSensor();
-    PairState& state = mPairs[MakeKey(a->Id(), b->Id(), trigger)];
+    PairState& state = mPairs.FindOrInsert(MakeKey(a->Id(), b->Id(), trigger));
     if (state.fixtures++ > 0)
         return; // another fixture pair of the same colliders already touches
     if (state.exitPending) {
@@ -117,13 +117,13 @@ void ContactRecorder::EndContact(b2Contact* contact)
         return;
     const bool trigger = fa->IsSensor() || fb->IsSensor();
     const Key key = MakeKey(a->Id(), b->Id(), trigger);
-    auto it = mPairs.find(key);
-    if (it == mPairs.end() || it->second.fixtures == 0)
+    PairState* state = mPairs.Find(key);
+    if (!state || state->fixtures == 0)
         return;
-    if (--it->second.fixtures > 0)
+    if (--state->fixtures > 0)
         return;
     // The pair stays known until the take, in case its fixtures touch again before then.
-    it->second.exitPending = true;
+    state->exitPending = true;
     mEnded.push_back(key);
     if (trigger)
         ++mEndedTriggerPairs;
@@ -151,10 +151,10 @@ void ContactRecorder::TakeEvents(std::vector<Event>& out)
     // Forget the pairs that ended for good; an ended pair listed twice (it ended, touched again
     // and ended again) is found once.
     for (const Key& key : mEnded) {
-        auto it = mPairs.find(key);
-        if (it == mPairs.end() || it->second.fixtures > 0)
+        const PairState* state = mPairs.Find(key);
+        if (!state || state->fixtures > 0)
             continue;
-        mPairs.erase(it);
+        mPairs.Erase(key);
         if (!key.trigger)
             continue;
         auto pair = std::find_if(mTriggerPairs.begin(), mTriggerPairs.end(),
@@ -168,8 +168,89 @@ void ContactRecorder::TakeEvents(std::vector<Event>& out)
 
 bool ContactRecorder::Touches(const Key& key) const
 {
-    const auto it = mPairs.find(key);
-    return it != mPairs.end() && it->second.fixtures > 0;
+    const PairState* state = mPairs.Find(key);
+    return state && state->fixtures > 0;
+}
+
+size_t ContactRecorder::PairTable::Hash(const Key& k)
+{
+    // The two packed ids mixed to the last bit (the table takes the low bits).
+    uint64_t h = k.lo * 0x9E3779B97F4A7C15ull ^ (k.hi + 0x632BE59BD9B4E019ull + (k.lo << 6) + (k.lo >> 2));
+    h ^= k.trigger ? 0x5bd1e995u : 0u;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+}
+
+size_t ContactRecorder::PairTable::IndexOf(const Key& key) const
+{
+    const size_t mask = mSlots.size() - 1;
+    size_t i = Hash(key) & mask;
+    while (mSlots[i].used && !(mSlots[i].key == key))
+        i = (i + 1) & mask;
+    return i;
+}
+
+ContactRecorder::PairState* ContactRecorder::PairTable::Find(const Key& key)
+{
+    if (mSize == 0)
+        return nullptr;
+    Slot& slot = mSlots[IndexOf(key)];
+    return slot.used ? &slot.state : nullptr;
+}
+
+const ContactRecorder::PairState* ContactRecorder::PairTable::Find(const Key& key) const
+{
+    if (mSize == 0)
+        return nullptr;
+    const Slot& slot = mSlots[IndexOf(key)];
+    return slot.used ? &slot.state : nullptr;
+}
+
+ContactRecorder::PairState& ContactRecorder::PairTable::FindOrInsert(const Key& key)
+{
+    if ((mSize + 1) * 2 > mSlots.size())
+        Grow();
+    Slot& slot = mSlots[IndexOf(key)];
+    if (!slot.used) {
+        slot = Slot{key, PairState{}, true};
+        ++mSize;
+    }
+    return slot.state;
+}
+
+void ContactRecorder::PairTable::Erase(const Key& key)
+{
+    if (mSize == 0)
+        return;
+    const size_t mask = mSlots.size() - 1;
+    size_t hole = IndexOf(key);
+    if (!mSlots[hole].used)
+        return;
+    // Entries after the hole that could not sit in their own slot move back into it, so that
+    // every probe still finds its key before the first empty slot.
+    for (size_t next = (hole + 1) & mask; mSlots[next].used; next = (next + 1) & mask) {
+        const size_t home = Hash(mSlots[next].key) & mask;
+        // `next` may move to `hole` unless its home lies cyclically in (hole, next].
+        const bool homeBetween = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+        if (homeBetween)
+            continue;
+        mSlots[hole] = mSlots[next];
+        hole = next;
+    }
+    mSlots[hole].used = false;
+    --mSize;
+}
+
+void ContactRecorder::PairTable::Grow()
+{
+    std::vector<Slot> old;
+    old.swap(mSlots);
+    mSlots.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+    for (const Slot& slot : old)
+        if (slot.used)
+            mSlots[IndexOf(slot.key)] = slot;
 }
 
 bool ContactRecorder::IsTouching(ObjectId a, ObjectId b) const

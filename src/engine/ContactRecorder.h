@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace bb {
@@ -79,16 +78,33 @@ private:
         bool trigger = false;
         bool operator==(const Key&) const = default;
     };
-    struct KeyHash {
-        size_t operator()(const Key& k) const noexcept
-        {
-            uint64_t h = k.lo * 0x9E3779B97F4A7C15ull ^ (k.hi + 0x632BE59BD9B4E019ull + (k.lo << 6) + (k.lo >> 2));
-            return static_cast<size_t>(h ^ (k.trigger ? 0x5bd1e995u : 0u));
-        }
-    };
     struct PairState {
         uint32_t fixtures = 0;    // touching fixture pairs
         bool exitPending = false; // its exit waits in mEvents
+    };
+    // The touching collider pairs: an open-addressed table (linear probing, at most half full,
+    // deletion by shifting back), one flat array with no allocation per pair. Box2D begins and
+    // ends contacts by the thousand a second with a thousand balls in flight, and a node-based map
+    // paid an allocation, a free and a pointer chase into scattered nodes for each.
+    class PairTable {
+    public:
+        PairState* Find(const Key& key);
+        const PairState* Find(const Key& key) const;
+        PairState& FindOrInsert(const Key& key);
+        void Erase(const Key& key);
+
+    private:
+        struct Slot {
+            Key key;
+            PairState state;
+            bool used = false;
+        };
+        static size_t Hash(const Key& key);
+        size_t IndexOf(const Key& key) const; // its slot, or the empty slot where it would go
+        void Grow();
+
+        std::vector<Slot> mSlots;
+        size_t mSize = 0;
     };
     static Key MakeKey(ObjectId a, ObjectId b, bool trigger);
     static Collider2D* ColliderOf(b2Fixture* fixture);
@@ -96,7 +112,7 @@ private:
     void WithdrawExit(ObjectId a, ObjectId b, bool trigger);
 
     const std::array<uint32_t, 32>& mMatrix;
-    std::unordered_map<Key, PairState, KeyHash> mPairs;
+    PairTable mPairs;
     std::vector<Event> mEvents;
     std::vector<TouchingPair> mTriggerPairs;
     std::vector<Key> mEnded;         // pairs that stopped touching since the last take

@@ -33,7 +33,39 @@ void WakeTouching(b2Body* body)
 
 enum class Side { A, B };
 
+// The sync loops walk components, their objects and their Box2D bodies, each a separate block on
+// the heap; with a thousand balls waiting for that memory is most of their time, and each entry
+// takes too little work to hide it. So each asks for the component kAhead entries on (both cache
+// lines the loop reads) and for the object and body of the one kAhead / 2 on, whose component
+// has arrived by then.
+constexpr size_t kAhead = 16;
+
 } // namespace
+
+void PhysicsWorld::PrefetchBody(const std::vector<Rigidbody2D*>& list, size_t i)
+{
+    if (i + kAhead < list.size()) {
+        const Rigidbody2D* ahead = list[i + kAhead];
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->mSyncedPosition);
+    }
+    if (i + kAhead / 2 < list.size()) {
+        const Rigidbody2D* next = list[i + kAhead / 2];
+        __builtin_prefetch(next->GetGameObject());
+        __builtin_prefetch(next->mBody);
+    }
+}
+
+void PhysicsWorld::PrefetchCollider(const std::vector<Collider2D*>& list, size_t i)
+{
+    if (i + kAhead < list.size()) {
+        const Collider2D* ahead = list[i + kAhead];
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->mLayer);
+    }
+    if (i + kAhead / 2 < list.size())
+        __builtin_prefetch(list[i + kAhead / 2]->GetGameObject());
+}
 
 struct PhysicsWorld::Impl {
     std::array<uint32_t, 32> matrix{};
@@ -172,7 +204,10 @@ void PhysicsWorld::RemoveCollider(Collider2D* collider)
 void PhysicsWorld::SyncBeforeStep()
 {
     ParentFrame frame;
-    for (Rigidbody2D* r : mImpl->bodies) {
+    const std::vector<Rigidbody2D*>& bodies = mImpl->bodies;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBody(bodies, i);
+        Rigidbody2D* r = bodies[i];
         b2Body* body = r->mBody;
         if (!body->IsEnabled())
             continue;
@@ -193,7 +228,10 @@ void PhysicsWorld::SyncBeforeStep()
             WakeTouching(body);
     }
     frame.Invalidate();
-    for (Collider2D* c : mImpl->colliders) {
+    const std::vector<Collider2D*>& colliders = mImpl->colliders;
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        PrefetchCollider(colliders, i);
+        Collider2D* c = colliders[i];
         const GameObject& o = *c->GetGameObject();
         if (o.GetLayer() != c->mLayer) {
             c->mLayer = o.GetLayer();
@@ -224,7 +262,10 @@ void PhysicsWorld::SyncBeforeStep()
 void PhysicsWorld::SyncAfterStep()
 {
     ParentFrame frame;
-    for (Rigidbody2D* r : mImpl->bodies) {
+    const std::vector<Rigidbody2D*>& bodies = mImpl->bodies;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBody(bodies, i);
+        Rigidbody2D* r = bodies[i];
         b2Body* body = r->mBody;
         if (!body->IsEnabled() || body->GetType() == b2_staticBody)
             continue;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 class b2World;
 
@@ -64,6 +65,8 @@ private:
     void RemoveBody(Rigidbody2D* body);
     void AddCollider(Collider2D* collider);
     void RemoveCollider(Collider2D* collider);
+    static void PrefetchBody(const std::vector<Rigidbody2D*>& list, size_t i);
+    static void PrefetchCollider(const std::vector<Collider2D*>& list, size_t i);
     void SyncBeforeStep();
     void SyncAfterStep();
     void RefilterAll();

@@ -166,8 +166,7 @@ void RoutineScheduler::Drain(Queue& queue, Ready&& ready)
 {
     // Work on a snapshot: routines that wait again while we drain go to the live queue and are
     // looked at in the next pass, never twice in this one.
-    Queue batch;
-    batch.swap(queue);
+    Queue batch = TakeBatch(queue);
     for (size_t i = 0; i < batch.size(); ++i) {
         auto& s = batch[i];
         if (s->ended || s->done || !s->root)
@@ -178,6 +177,22 @@ void RoutineScheduler::Drain(Queue& queue, Ready&& ready)
         }
         Resume(s);
     }
+    Release(batch);
+}
+
+RoutineScheduler::Queue RoutineScheduler::TakeBatch(Queue& queue)
+{
+    Queue batch;
+    batch.swap(queue);
+    queue.swap(mSpare); // a pass that runs inside another finds no spare and grows its own
+    return batch;
+}
+
+void RoutineScheduler::Release(Queue& batch)
+{
+    batch.clear(); // the finished routines' states go here, in order, as before
+    if (batch.capacity() > mSpare.capacity())
+        mSpare.swap(batch);
 }
 
 void RoutineScheduler::ResumeFixedStep()
@@ -203,13 +218,13 @@ void RoutineScheduler::ResumeFrame()
 
 void RoutineScheduler::ResumeEndOfFrame()
 {
-    Queue batch;
-    batch.swap(mEndOfFrameQueue);
+    Queue batch = TakeBatch(mEndOfFrameQueue);
     for (auto& s : batch) {
         if (s->ended || s->done || !s->root)
             continue;
         Resume(s); // a wait issued now lands in the live queue: the end of the next frame
     }
+    Release(batch);
 }
 
 size_t RoutineScheduler::SuspendedCount() const

@@ -174,9 +174,16 @@ private:
     template<typename Ready>
     void Drain(Queue& queue, Ready&& ready);
 
+    // Takes `queue`'s routines for a pass and leaves it empty but with room, so that the routines
+    // waiting again during the pass do not grow a fresh vector every frame; Release hands the
+    // emptied batch back for the next pass.
+    Queue TakeBatch(Queue& queue);
+    void Release(Queue& batch);
+
     Queue mFrameQueue;
     Queue mFixedQueue;
     Queue mEndOfFrameQueue;
+    Queue mSpare; // empty; its capacity is reused by TakeBatch
 };
 
 } // namespace bb

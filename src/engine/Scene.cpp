@@ -7,6 +7,10 @@
 
 namespace bb {
 
+namespace {
+constexpr size_t kPrefetchAhead = 16;
+} // namespace
+
 Scene::Scene() : mPhysics(std::make_unique<PhysicsWorld>(*this)) {}
 
 Scene::~Scene()
@@ -193,6 +197,19 @@ void Scene::RunPass(Pass pass, Component::HookBits hook, Fn&& call)
     const size_t count = list.size();
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
+        // With a thousand balls the pass is a walk over components and objects scattered on the
+        // heap, and waiting for their memory is most of its time: ask for the component a few
+        // entries ahead, and for the object of one nearer (whose component has arrived by then).
+        if (i + kPrefetchAhead < count) {
+            // The engine's fields and, past them, the component's own (a trail's state).
+            const char* ahead = reinterpret_cast<const char*>(list[i + kPrefetchAhead].component);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 128);
+            __builtin_prefetch(ahead + 192);
+        }
+        if (i + kPrefetchAhead / 2 < count)
+            if (const Component* next = list[i + kPrefetchAhead / 2].component)
+                __builtin_prefetch(next->mGameObject);
         const Registered entry = list[i];
         Component* c = entry.component;
         if (!c || !c->WantsHook(hook))

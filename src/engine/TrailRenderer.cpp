@@ -47,20 +47,29 @@ void TrailRenderer::Push(Point p)
         mPoints.assign(CapacityFor(time), Point{});
         Clear();
     }
-    if (mCount == mPoints.size()) {
-        mFirst = (mFirst + 1) % mPoints.size();
-        --mCount;
-    }
-    mPoints[(mFirst + mCount) % mPoints.size()] = p;
-    ++mCount;
+    if (mCount == mPoints.size())
+        DropOldest();
+    size_t at = mFirst + mCount;
+    if (at >= mPoints.size())
+        at -= mPoints.size();
+    mPoints[at] = p;
+    if (mCount++ == 0)
+        mOldestTime = p.time;
+    mNewest = p.position;
+}
+
+void TrailRenderer::DropOldest()
+{
+    if (++mFirst == mPoints.size())
+        mFirst = 0;
+    if (--mCount > 0)
+        mOldestTime = mPoints[mFirst].time;
 }
 
 void TrailRenderer::Expire(double now)
 {
-    while (mCount > 0 && now - At(0).time > time) {
-        mFirst = (mFirst + 1) % mPoints.size();
-        --mCount;
-    }
+    while (mCount > 0 && now - mOldestTime > time)
+        DropOldest();
 }
 
 void TrailRenderer::LateUpdate()
@@ -71,8 +80,12 @@ void TrailRenderer::LateUpdate()
         return;
     const Vector2 p = GetGameObject()->GetWorldPosition().XY();
     const float minDistance = minVertexDistance / Canvas::kUnitsPerWorldUnit;
-    if (mCount == 0 || (p - At(mCount - 1).position).Length() >= minDistance)
+    if (mCount == 0 || (p - mNewest).Length() >= minDistance)
         Push({p, now});
+    // The point that becomes the oldest next (Expire reads its time): asked for now, it is near
+    // at hand by the next frame instead of a trip to memory for every trail.
+    if (mCount > 1)
+        __builtin_prefetch(&At(1));
 }
 
 void TrailRenderer::Draw(RenderContext& context)

@@ -40,13 +40,23 @@ private:
         Vector2 position;
         double time;
     };
-    const Point& At(size_t i) const { return mPoints[(mFirst + i) % mPoints.size()]; }
+    const Point& At(size_t i) const
+    {
+        const size_t at = mFirst + i;
+        return mPoints[at < mPoints.size() ? at : at - mPoints.size()];
+    }
     void Push(Point p);
+    void DropOldest();
     void Expire(double now);
 
     std::vector<Point> mPoints; // ring buffer, oldest first from mFirst
     size_t mFirst = 0;
     size_t mCount = 0;
+    // Copies of the newest point's position and the oldest point's time (valid while mCount > 0):
+    // every frame reads both for every trail, and here they sit with the component's other
+    // fields instead of at the two ends of the ring, two more cache lines per trail.
+    Vector2 mNewest;
+    double mOldestTime = 0;
     std::vector<Vector2> mEdges; // drawing scratch, kept to avoid allocating every frame
 };
 

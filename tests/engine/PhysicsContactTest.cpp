@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <box2d/box2d.h>
+
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 
 namespace bb::test {
 namespace {
@@ -129,6 +134,53 @@ TEST(PhysicsContact, HeadOnHitOfTwoMasslessBallsSwapsTheirVelocities)
     EXPECT_NEAR(BodyOf(a)->GetVelocity().x, 0, 0.05);
     EXPECT_NEAR(BodyOf(b)->GetVelocity().x, 3, 0.05);
     EXPECT_EQ(BodyOf(a)->GetMass(), 0.0f);
+}
+
+// The recorder's touching pairs against Box2D's own contacts, every frame, while 160 balls fall
+// through a trigger band into a box and pile up: hundreds of pairs begin and end each second and
+// the pile holds several hundred at once, so the pair table grows, and pairs leave it while
+// others that probed past them stay.
+TEST(PhysicsContact, TouchingPairsMatchBox2DThroughAFillingPile)
+{
+    Engine engine;
+    std::vector<GameObject*> objects{MakeBox("Floor", {0, -0.25f}, {8, 0.5f}), MakeBox("Left", {-4.25f, 4}, {0.5f, 9}),
+                                     MakeBox("Right", {4.25f, 4}, {0.5f, 9}), MakeBox("Band", {0, 3}, {8, 0.6f}, true)};
+    for (int i = 0; i < 160; ++i)
+        objects.push_back(MakeBall("Ball" + std::to_string(i),
+                                   {-3.6f + 0.45f * static_cast<float>(i % 16) + (i / 16 % 2 ? 0.1f : -0.1f),
+                                    4.5f + 0.5f * static_cast<float>(i / 16)},
+                                   0.2f));
+    PhysicsWorld& world = engine.GetScene().GetPhysics();
+    using Pair = std::pair<const Collider2D*, const Collider2D*>;
+    auto ordered = [](const Collider2D* a, const Collider2D* b) { return a < b ? Pair{a, b} : Pair{b, a}; };
+    size_t mostTouching = 0;
+    for (int frame = 0; frame < 360; ++frame) {
+        engine.Frame();
+        std::set<Pair> truth, triggers;
+        for (b2Contact* c = world.GetB2World().GetContactList(); c; c = c->GetNext()) {
+            if (!c->IsTouching())
+                continue;
+            const auto* a = reinterpret_cast<const Collider2D*>(c->GetFixtureA()->GetUserData().pointer);
+            const auto* b = reinterpret_cast<const Collider2D*>(c->GetFixtureB()->GetUserData().pointer);
+            truth.insert(ordered(a, b));
+            if (a->IsTrigger() || b->IsTrigger())
+                triggers.insert(ordered(a, b));
+        }
+        mostTouching = std::max(mostTouching, truth.size());
+        ASSERT_EQ(world.GetTouchingTriggerPairCount(), triggers.size()) << "frame " << frame;
+        for (const Pair& p : truth)
+            ASSERT_TRUE(world.IsTouching(*p.first, *p.second)) << "frame " << frame;
+        if (frame % 5 != 0)
+            continue; // every pair, touching or not, now and then
+        for (size_t i = 0; i < objects.size(); ++i)
+            for (size_t j = i + 1; j < objects.size(); ++j) {
+                const Collider2D* a = objects[i]->GetComponent<Collider2D>();
+                const Collider2D* b = objects[j]->GetComponent<Collider2D>();
+                ASSERT_EQ(world.IsTouching(*a, *b), truth.count(ordered(a, b)) == 1)
+                    << objects[i]->GetName() << " and " << objects[j]->GetName() << ", frame " << frame;
+            }
+    }
+    EXPECT_GT(mostTouching, 300u) << "the pile holds hundreds of touching pairs at once";
 }
 
 } // namespace
