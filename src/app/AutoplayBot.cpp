@@ -3,6 +3,7 @@
 #include "gameplay/Ball.h"
 #include "gameplay/GameRunStats.h"
 #include "gameplay/UIGame.h"
+#include "promotion/SelfAdInterstitial.h"
 #include "screens/UIControl.h"
 #include "data/DataUser.h"
 #include "device/AdNetworks.h"
@@ -324,16 +325,19 @@ void AutoplayBot::HandleMenus(UIGame* game)
         choices.insert(choices.end(), {"UITipVideoContinue.WatchVideoToContinueGame", "TestAd.Close",
                                        "UITipVideoUnavailable.Close", "UITipVideoOpen.Close"});
     }
-    choices.insert(choices.end(), {"UIPause.ContinueGame", "UITipGetGift.OKBtn", "UIHome.ShowGame", "UIFloatDialog.Close"});
+    // The own promotion's interstitial is one of the game's pop-ups: closed after a look, like a
+    // phone's still ad.
+    choices.insert(choices.end(), {SelfAdInterstitial::kCloseAction, "UIPause.ContinueGame", "UITipGetGift.OKBtn",
+                                   "UIHome.ShowGame", "UIFloatDialog.Close"});
     if (PressFirstReachable(choices.data(), static_cast<int>(choices.size()))) {
         mMenuFrames = 0;
         mMenuPause = mTraits.pressDelayFrames;
         mStuckFrames = 0;
         return;
     }
-    if (game && ++mStuckFrames == kStuckReportFrames)
-        Log::Warn("AutoplayBot: frame {}: a pop-up is open over the game and none of its controls is known",
-                  Time::FrameCount());
+    if (++mStuckFrames == kStuckReportFrames)
+        Log::Warn("AutoplayBot: frame {}: a pop-up is open over the {} and none of its controls is known",
+                  Time::FrameCount(), game ? "game" : "screens");
 }
 
 // Like a player after the coins: a still ad is closed after a look, a video is watched until its

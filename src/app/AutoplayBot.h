@@ -25,7 +25,8 @@ class UIGame;
 //     walls (found once per game by ray casts at the board's height).
 //   - Game over: continues with coins when it has enough (the continue pop-up's coin control),
 //     otherwise gives up (back home when the scene has a home screen, else retry) and starts the
-//     next game; the challenge-finished pop-up is confirmed; other pop-ups are closed. The
+//     next game; the challenge-finished pop-up is confirmed; other pop-ups (the own promotion's
+//     interstitial among them) are closed. The
 //     continue policy changes this: Never gives up at once, Always also tries the free video
 //     continue once per game over when the pop-up offers it and the coins are short (the video
 //     is watched to its end and then closed).

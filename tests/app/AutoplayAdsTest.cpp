@@ -4,6 +4,10 @@
 #include "device/DesktopAdNetworks.h"
 #include "device/TestAdRunner.h"
 #include "device/U3dAdsSdk.h"
+#include "gameplay/UIGame.h"
+#include "monetisation/SelfAdWrapper.h"
+#include "promotion/PromotionSceneFixture.h"
+#include "promotion/SelfAdInterstitial.h"
 #include "screens/ScreenTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +65,31 @@ TEST_F(AutoplayAds, TheBotClosesAStillAdAndWatchesAVideoToItsEnd)
     ASSERT_TRUE(result.has_value()) << "the bot left the video up";
     EXPECT_EQ(*result, U3dAdsSdk::ShowResult::Finished);
     EXPECT_EQ(bot.GetStats().adsClosed, 2);
+    bot.Detach();
+}
+
+// The own promotion's interstitial is a pop-up of the game, not a phone ad: the bot closes it as a
+// player would and plays on (it used to stay on the home screen behind it for the rest of a run).
+class AutoplayOwnInterstitial : public PromotionSceneFixture {};
+
+TEST_F(AutoplayOwnInterstitial, TheBotClosesItOverTheHomeScreenAndStartsAGame)
+{
+    LoadWithCatalogue();
+    SelfAdWrapper wrapper;
+    wrapper.Init(control->GetCanvasObject(), nullptr, [](AdBase*, AdBase::AdEvent) {});
+    ASSERT_TRUE(wrapper.IsInterstitalLoaded());
+    wrapper.ShowInterstitial();
+    Frames(kSettle);
+    const Ref<UIDialog> dialog = wrapper.uiInterstitial;
+    ASSERT_TRUE(dialog && dialog->IsShow());
+
+    AutoplayBot bot(0.8f);
+    bot.Attach(engine);
+    for (int i = 0; i < 600 && (dialog || !UIGame::Current() || !UIGame::Current()->IsShow()); ++i)
+        engine.Frame();
+    EXPECT_TRUE(dialog.IsEmpty()) << "the bot left the interstitial up";
+    ASSERT_NE(UIGame::Current(), nullptr);
+    EXPECT_TRUE(UIGame::Current()->IsShow()) << "the bot did not go on to play";
     bot.Detach();
 }
 
