@@ -177,6 +177,8 @@ void AutoplayBot::Think()
     if (shown)
         for (const Ref<UIFloatDialog>& dialog : game->GetFloatSonDialog())
             popup = popup || static_cast<bool>(dialog);
+    if (popup && game->GetLastGameOverFrame() != 0)
+        mAnsweredGameOver = game->GetLastGameOverFrame();
     if (shown && !popup && !game->gamePause && !game->gameGiveUp) {
         mMenuFrames = 0;
         mMenuPause = 0;
@@ -268,7 +270,7 @@ void AutoplayBot::Play(UIGame& game)
 bool AutoplayBot::HandleGameOverWithoutPopup(UIGame& game)
 {
     const uint64_t over = game.GetLastGameOverFrame();
-    if (over == 0 || over == mHandledGameOver || game.IsGameOverPending())
+    if (over == 0 || over == mHandledGameOver || over == mAnsweredGameOver || game.IsGameOverPending())
         return false;
     if (Time::FrameCount() < over + kDirectAfterFrames)
         return false;

@@ -128,6 +128,9 @@ private:
     int mMenuFrames = 0;    // frames the current menu state has been looked at
     int mMenuPause = 0;     // frames to wait after a press
     uint64_t mHandledGameOver = 0;
+    // The last game over that a pop-up over the game answered: its continue may still be on its
+    // way (a pop-up takes the coins when its exit is over, which a phone ad holds up).
+    uint64_t mAnsweredGameOver = 0;
     int mStuckFrames = 0;
     bool mSaidDirect = false;
     ContinuePolicy mContinuePolicy = ContinuePolicy::Coins;

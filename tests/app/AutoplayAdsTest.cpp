@@ -1,9 +1,11 @@
 #include "app/AutoplayBot.h"
 
+#include "data/DataUser.h"
 #include "device/AdmobSdk.h"
 #include "device/DesktopAdNetworks.h"
 #include "device/TestAdRunner.h"
 #include "device/U3dAdsSdk.h"
+#include "gameplay/GameRunStats.h"
 #include "gameplay/UIGame.h"
 #include "monetisation/SelfAdWrapper.h"
 #include "promotion/PromotionSceneFixture.h"
@@ -11,6 +13,9 @@
 #include "screens/ScreenTestFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace bb::test {
 namespace {
@@ -65,6 +70,46 @@ TEST_F(AutoplayAds, TheBotClosesAStillAdAndWatchesAVideoToItsEnd)
     ASSERT_TRUE(result.has_value()) << "the bot left the video up";
     EXPECT_EQ(*result, U3dAdsSdk::ShowResult::Finished);
     EXPECT_EQ(bot.GetStats().adsClosed, 2);
+    bot.Detach();
+}
+
+// The continue pop-up takes the coins when its exit is over; a phone ad that comes up in
+// between (the pop-up's own paced interstitial) holds that exit for as long as it is up. The bot
+// must see that game over as answered by its pop-up and not continue a second time through the
+// game screen (which used to take another 30 coins and release another 20 balls).
+TEST_F(AutoplayAds, AnAdOverTheClosingContinuePopupDoesNotMakeTheBotContinueTwice)
+{
+    LoadMain();
+    U3dAdsSdk& u3d = networks->U3dAds();
+    u3d.Initialize("app", false);
+    u3d.IsReady("rv");
+    AutoplayBot bot(0.0f);
+    bot.Attach(engine);
+    auto frameUntil = [&](const std::function<bool()>& done, int limit) {
+        for (int i = 0; i < limit && !done(); ++i)
+            engine.Frame();
+        return done();
+    };
+    ASSERT_TRUE(frameUntil([] { return UIGame::Current() && UIGame::Current()->IsShow(); }, 2000));
+    UIGame* game = UIGame::Current();
+    DataUser::Instance()->AddCoins(100);
+    ASSERT_TRUE(frameUntil([&] { return bot.GetStats().continues == 1; }, 200000)) << "no coin continue";
+    // The press lands in the next frames: the pop-up signs out of the game and starts its exit.
+    ASSERT_TRUE(frameUntil([&] { return game->GetFloatSonDialog().empty(); }, 10));
+    ASSERT_FALSE(control->uiContinue.IsEmpty()) << "the pop-up's exit is over already";
+    const int coins = DataUser::Instance()->GetDataUser().coins;
+
+    std::optional<U3dAdsSdk::ShowResult> result;
+    u3d.Show("rv", [&](U3dAdsSdk::ShowResult r) { result = r; });
+    engine.Frame();
+    ASSERT_TRUE(networks->IsFullScreenAdShowing());
+    ASSERT_TRUE(frameUntil([&] { return result.has_value(); }, 900)) << "the bot left the video up";
+    EXPECT_EQ(*result, U3dAdsSdk::ShowResult::Finished);
+    ASSERT_TRUE(frameUntil([&] { return control->uiContinue.IsEmpty(); }, 120));
+    Frames(2);
+    EXPECT_EQ(GameRunStats::CurrentGame().paidContinues, 1);
+    EXPECT_EQ(DataUser::Instance()->GetDataUser().coins, coins - UIGame::kContinueCost);
+    EXPECT_EQ(bot.GetStats().directMoves, 0);
     bot.Detach();
 }
 
