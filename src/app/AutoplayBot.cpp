@@ -179,7 +179,12 @@ void AutoplayBot::Think()
             popup = popup || static_cast<bool>(dialog);
     if (popup && game->GetLastGameOverFrame() != 0)
         mAnsweredGameOver = game->GetLastGameOverFrame();
-    if (shown && !popup && !game->gamePause && !game->gameGiveUp) {
+    // A pop-up that came up over another screen just as the game was shown floats over the game
+    // without pausing it: the new game waits for the guide's tap below it.
+    Vector2 at;
+    const GameObject* guide = shown ? game->mDragGuide.Get() : nullptr;
+    const bool guideCovered = guide && guide->ActiveInHierarchy() && !Reachable(guide, at) && mGuideWait <= 0;
+    if (shown && !popup && !guideCovered && !game->gamePause && !game->gameGiveUp) {
         mMenuFrames = 0;
         mMenuPause = 0;
         Play(*game);

@@ -19,7 +19,7 @@ class UIGame;
 // clicks on controls, found by their bound action like the scripted `press`) for the next frame.
 //
 //   - Home screen: presses the play control.
-//   - Game screen, guide shown: taps the drag guide.
+//   - Game screen, guide shown: taps the drag guide (first closing a pop-up that covers it).
 //   - Playing: keeps a finger on the board and drags it under the flying ball that will come down
 //     first, predicted from each ball's position and velocity, the world's gravity and the side
 //     walls (found once per game by ray casts at the board's height).

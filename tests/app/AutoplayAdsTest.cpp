@@ -11,6 +11,7 @@
 #include "promotion/PromotionSceneFixture.h"
 #include "promotion/SelfAdInterstitial.h"
 #include "screens/ScreenTestFixture.h"
+#include "screens/UIHome.h"
 
 #include <gtest/gtest.h>
 
@@ -114,29 +115,49 @@ TEST_F(AutoplayAds, AnAdOverTheClosingContinuePopupDoesNotMakeTheBotContinueTwic
 }
 
 // The own promotion's interstitial is a pop-up of the game, not a phone ad: the bot closes it as a
-// player would and plays on (it used to stay on the home screen behind it for the rest of a run).
-class AutoplayOwnInterstitial : public PromotionSceneFixture {};
+// player would and plays on. It comes up over the home screen, or (when it was asked for as the
+// player left for the game: a tap on the play button that was under way when it came up) over
+// the game screen, which it covers without pausing: the game waits for the guide's tap below it.
+// The bot used to stand before it for the rest of a run either way.
+enum class Under { Home, Game };
 
-TEST_F(AutoplayOwnInterstitial, TheBotClosesItOverTheHomeScreenAndStartsAGame)
+class AutoplayOwnInterstitial : public PromotionSceneFixture, public ::testing::WithParamInterface<Under> {};
+
+TEST_P(AutoplayOwnInterstitial, TheBotClosesItAndStartsAGame)
 {
     LoadWithCatalogue();
     SelfAdWrapper wrapper;
     wrapper.Init(control->GetCanvasObject(), nullptr, [](AdBase*, AdBase::AdEvent) {});
     ASSERT_TRUE(wrapper.IsInterstitalLoaded());
     wrapper.ShowInterstitial();
+    if (GetParam() == Under::Game)
+        Home()->ShowGame(); // what the play button does
     Frames(kSettle);
     const Ref<UIDialog> dialog = wrapper.uiInterstitial;
     ASSERT_TRUE(dialog && dialog->IsShow());
+    if (GetParam() == Under::Game) {
+        ASSERT_NE(UIGame::Current(), nullptr);
+        ASSERT_TRUE(UIGame::Current()->IsShow()) << "the tap went to the interstitial";
+        ASSERT_TRUE(UIGame::Current()->mDragGuide->ActiveInHierarchy());
+    }
 
     AutoplayBot bot(0.8f);
     bot.Attach(engine);
-    for (int i = 0; i < 600 && (dialog || !UIGame::Current() || !UIGame::Current()->IsShow()); ++i)
+    auto started = [] {
+        const UIGame* game = UIGame::Current();
+        return game && game->IsShow() && !game->mDragGuide->ActiveInHierarchy();
+    };
+    for (int i = 0; i < 600 && (dialog || !started()); ++i)
         engine.Frame();
     EXPECT_TRUE(dialog.IsEmpty()) << "the bot left the interstitial up";
-    ASSERT_NE(UIGame::Current(), nullptr);
-    EXPECT_TRUE(UIGame::Current()->IsShow()) << "the bot did not go on to play";
+    EXPECT_TRUE(started()) << "the bot did not go on to play";
     bot.Detach();
 }
+
+INSTANTIATE_TEST_SUITE_P(Over, AutoplayOwnInterstitial, ::testing::Values(Under::Home, Under::Game),
+                         [](const ::testing::TestParamInfo<Under>& param) {
+                             return param.param == Under::Home ? std::string("TheHomeScreen") : std::string("TheGame");
+                         });
 
 } // namespace
 } // namespace bb::test
