@@ -26,10 +26,9 @@ class UIGame;
 //   - Game over: continues with coins when it has enough (the continue pop-up's coin control),
 //     otherwise gives up (back home when the scene has a home screen, else retry) and starts the
 //     next game; the challenge-finished pop-up is confirmed; other pop-ups (the own promotion's
-//     interstitial among them) are closed. The
-//     continue policy changes this: Never gives up at once, Always also tries the free video
-//     continue once per game over when the pop-up offers it and the coins are short (the video
-//     is watched to its end and then closed).
+//     interstitial among them) are closed. The continue policy changes this: Never gives up at
+//     once, Always also tries the free video continue once per game over when the pop-up offers
+//     it and the coins are short (the video is watched to its end and then closed).
 //
 // Skill (0..1) sets how well it plays: how often it looks again at the field (reaction), how far
 // off its aim is per ball, and how fast its hand moves. Skill 1 is near perfect, 0 clumsy. Every
