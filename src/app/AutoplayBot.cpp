@@ -3,6 +3,7 @@
 #include "gameplay/Ball.h"
 #include "gameplay/GameRunStats.h"
 #include "gameplay/UIGame.h"
+#include "promotion/SelfAdInterstitial.h"
 #include "screens/UIControl.h"
 #include "screens/UITipRate.h"
 #include "data/DataUser.h"
@@ -178,7 +179,14 @@ void AutoplayBot::Think()
     if (shown)
         for (const Ref<UIFloatDialog>& dialog : game->GetFloatSonDialog())
             popup = popup || static_cast<bool>(dialog);
-    if (shown && !popup && !game->gamePause && !game->gameGiveUp) {
+    if (popup && game->GetLastGameOverFrame() != 0)
+        mAnsweredGameOver = game->GetLastGameOverFrame();
+    // A pop-up that came up over another screen just as the game was shown floats over the game
+    // without pausing it: the new game waits for the guide's tap below it.
+    Vector2 at;
+    const GameObject* guide = shown ? game->mDragGuide.Get() : nullptr;
+    const bool guideCovered = guide && guide->ActiveInHierarchy() && !Reachable(guide, at) && mGuideWait <= 0;
+    if (shown && !popup && !guideCovered && !game->gamePause && !game->gameGiveUp) {
         mMenuFrames = 0;
         mMenuPause = 0;
         Play(*game);
@@ -270,7 +278,7 @@ void AutoplayBot::Play(UIGame& game)
 bool AutoplayBot::HandleGameOverWithoutPopup(UIGame& game)
 {
     const uint64_t over = game.GetLastGameOverFrame();
-    if (over == 0 || over == mHandledGameOver || game.IsGameOverPending())
+    if (over == 0 || over == mHandledGameOver || over == mAnsweredGameOver || game.IsGameOverPending())
         return false;
     // Counted from the game over, or from the last pop-up or ad in front of the game: a pop-up
     // that is closing on its way back to the game (the continue after a video) is no longer
@@ -334,8 +342,9 @@ void AutoplayBot::HandleMenus(UIGame* game)
         choices.insert(choices.end(), {"UITipVideoContinue.WatchVideoToContinueGame", "TestAd.Close",
                                        "UITipVideoUnavailable.Close", "UITipVideoOpen.Close"});
     }
-    // The own promotion's interstitial is looked at and closed like a test ad.
-    choices.insert(choices.end(), {"UIPause.ContinueGame", "UITipGetGift.OKBtn", "SelfAdInterstitial.Close",
+    // The own promotion's interstitial is one of the game's pop-ups: closed after a look, like a
+    // phone's still ad.
+    choices.insert(choices.end(), {SelfAdInterstitial::kCloseAction, "UIPause.ContinueGame", "UITipGetGift.OKBtn",
                                    "UIHome.ShowGame", "UIFloatDialog.Close"});
     if (PressFirstReachable(choices.data(), static_cast<int>(choices.size()))) {
         mMenuFrames = 0;
@@ -343,9 +352,9 @@ void AutoplayBot::HandleMenus(UIGame* game)
         mStuckFrames = 0;
         return;
     }
-    if (game && ++mStuckFrames == kStuckReportFrames)
-        Log::Warn("AutoplayBot: frame {}: a pop-up is open over the game and none of its controls is known",
-                  Time::FrameCount());
+    if (++mStuckFrames == kStuckReportFrames)
+        Log::Warn("AutoplayBot: frame {}: a pop-up is open over the {} and none of its controls is known",
+                  Time::FrameCount(), game ? "game" : "screens");
 }
 
 // Like a player after the coins: a still ad is closed after a look, a video is watched until its

@@ -19,19 +19,18 @@ class UIGame;
 // clicks on controls, found by their bound action like the scripted `press`) for the next frame.
 //
 //   - Home screen: presses the play control.
-//   - Game screen, guide shown: taps the drag guide.
+//   - Game screen, guide shown: taps the drag guide (first closing a pop-up that covers it).
 //   - Playing: keeps a finger on the board and drags it under the flying ball that will come down
 //     first, predicted from each ball's position and velocity, the world's gravity and the side
 //     walls (found once per game by ray casts at the board's height).
 //   - Game over: continues with coins when it has enough (the continue pop-up's coin control),
 //     otherwise gives up (back home when the scene has a home screen, else retry) and starts the
-//     next game; the challenge-finished pop-up is confirmed; other pop-ups are closed. The
-//     continue policy changes this: Never gives up at once, Always also tries the free video
-//     continue once per game over when the pop-up offers it and the coins are short (the video
-//     is watched to its end and then closed).
+//     next game; the challenge-finished pop-up is confirmed; other pop-ups (the own promotion's
+//     interstitial among them) are closed. The continue policy changes this: Never gives up at
+//     once, Always also tries the free video continue once per game over when the pop-up offers
+//     it and the coins are short (the video is watched to its end and then closed).
 //   - Rating prompt: picks its rating's star (5 unless told otherwise: a happy player), or
 //     answers "later" with rating 0; a store page the good rating opens is looked at and closed.
-//   - The own promotion's interstitial is closed after a look.
 //
 // Skill (0..1) sets how well it plays: how often it looks again at the field (reaction), how far
 // off its aim is per ball, and how fast its hand moves. Skill 1 is near perfect, 0 clumsy. Every
@@ -135,6 +134,9 @@ private:
     int mMenuPause = 0;     // frames to wait after a press
     uint64_t mHandledGameOver = 0;
     uint64_t mAwayFrame = 0; // the last frame a pop-up or an ad stood in front of the game
+    // The last game over that a pop-up over the game answered: its continue may still be on its
+    // way (a pop-up takes the coins when its exit is over, which a phone ad holds up).
+    uint64_t mAnsweredGameOver = 0;
     int mStuckFrames = 0;
     bool mSaidDirect = false;
     ContinuePolicy mContinuePolicy = ContinuePolicy::Coins;

@@ -236,6 +236,10 @@ std::optional<PreferenceStore::OpenError> PreferenceStore::TryOpen()
     }
     if ((rc = QueryText(mDb, "PRAGMA synchronous=FULL", ignored)) != SQLITE_OK)
         return fail(rc, "synchronous");
+    const std::string logLimits = fmt::format("PRAGMA wal_autocheckpoint={}; PRAGMA journal_size_limit={}",
+                                              kLogCheckpointPages, kLogLimitBytes);
+    if ((rc = sqlite3_exec(mDb, logLimits.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return fail(rc, "log limits");
 
     rc = sqlite3_prepare_v3(mDb,
                             "INSERT INTO prefs (key, value) VALUES (?1, ?2) "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,12 @@ struct [[nodiscard]] PrefsResult {
 class PreferenceStore {
 public:
     static constexpr const char* kFileName = "prefs.db";
+    // The write-ahead log is copied into the file every kLogCheckpointPages pages and cut back
+    // to at most kLogLimitBytes when it starts over: the records are a few pages, and a run saves
+    // thousands of times, so SQLite's own default (1000 pages, never cut) would leave a log of
+    // about 4 MB beside a file of 12 KB.
+    static constexpr int kLogCheckpointPages = 16;
+    static constexpr uintmax_t kLogLimitBytes = 128 * 1024;
 
     // Opens or creates kFileName in `dataDir`, creating the folder when needed.
     explicit PreferenceStore(const std::string& dataDir);

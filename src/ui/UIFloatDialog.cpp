@@ -27,10 +27,28 @@ void UIFloatDialog::Show(bool playAnim)
     ShowContinue(playAnim);
 }
 
+bool UIFloatDialog::IsUnderTop() const
+{
+    // The chain of float parents from the top down; a screen ends it. Bounded, as a chain that
+    // loops (it cannot be built through Show) must not hang the game.
+    const UIDialog* dialog = TopDialogHolder::GetTop();
+    for (int depth = 0; dialog != nullptr && depth < 64; ++depth) {
+        if (dialog == this)
+            return true;
+        const auto* floating = dynamic_cast<const UIFloatDialog*>(dialog);
+        dialog = floating ? floating->floatParentDialog.Get() : nullptr;
+    }
+    return false;
+}
+
 void UIFloatDialog::Close(bool playAnim)
 {
     if (UIDialog* parent = floatParentDialog.Get()) {
-        TopDialogHolder::SetTop(parent);
+        // The top goes back to the dialog below only when this pop-up is the top or under it. A
+        // screen shown since (a pop-up that came up in the frame the player left for the game)
+        // keeps the top, so that the next pop-up floats over the screen the player sees.
+        if (IsUnderTop())
+            TopDialogHolder::SetTop(parent);
         parent->SignOutFloatSonDialog(this);
     }
     SetClosing(true);

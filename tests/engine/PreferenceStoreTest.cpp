@@ -96,6 +96,26 @@ TEST(PreferenceStore, UnflushedChangesAreWrittenWhenTheStoreCloses)
     EXPECT_EQ(PreferenceStore(dir.Path()).Get("k"), "v");
 }
 
+// A long run saves thousands of times into a store of a few pages: the write-ahead log beside it
+// stays a small, fixed size instead of growing towards megabytes for a file of kilobytes.
+TEST(PreferenceStore, TheWriteAheadLogStaysSmallOverManySaves)
+{
+    test::ScratchDir dir;
+    PreferenceStore store(dir.Path());
+    const std::string wal = dir.Path() + "/prefs.db-wal";
+    uintmax_t largest = 0;
+    for (int i = 0; i < 1500; ++i) {
+        store.Set("DataUserSave", nlohmann::json{{"coins", i}, {"bestScore", 3 * i}, {"pad", std::string(600, 'x')}}.dump());
+        store.Set("dataGameTargetName", std::string(1500 + i % 7, 't'));
+        ASSERT_TRUE(store.Flush());
+        if (std::filesystem::exists(wal))
+            largest = std::max(largest, std::filesystem::file_size(wal));
+    }
+    EXPECT_GT(largest, 0u) << "the store writes through its log";
+    EXPECT_LE(largest, PreferenceStore::kLogLimitBytes + 4 * 4096 + 1024);
+    EXPECT_LE(std::filesystem::file_size(dir.Path() + "/prefs.db"), 64u * 1024u);
+}
+
 TEST(PreferenceStore, DumpJsonListsEveryKeyWithItsText)
 {
     test::ScratchDir dir;

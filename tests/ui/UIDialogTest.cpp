@@ -291,6 +291,50 @@ TEST_F(UIDialogTest, APopupOverAPopupReturnsTheTopToTheOneBelowWhenItCloses)
     EXPECT_EQ(journal.Count("B.AfterClose"), 1);
 }
 
+// A pop-up that comes up just as the player moves to another screen (a delayed interstitial, a
+// tap that lands on the home screen's play button in the same frame): the screen shown after it
+// is the top, and the pop-up closing later must not hand the top back to the screen it came up
+// over, or the next pop-up (the game's continue or pause) would float over a hidden screen and
+// the game would never know it is covered.
+TEST_F(UIDialogTest, APopupClosingAfterAnotherScreenCameUpLeavesThatScreenOnTop)
+{
+    JournalDialog* home = Make("Home", 0, 0);
+    JournalDialog* game = Make("Game", 0, 0);
+    JournalFloatDialog* late = MakePopup("Late", 1, 0.3f);
+    JournalFloatDialog* next = MakePopup("Next", 0, 0);
+    home->Show(false);
+    late->Show(true);
+    EXPECT_EQ(late->floatParentDialog.Get(), home);
+    home->Close(false);
+    game->Show(false);
+    EXPECT_EQ(holder->top.Get(), game);
+
+    const Ref<UIFloatDialog> handle(late);
+    late->Close(true);
+    EXPECT_EQ(holder->top.Get(), game);
+    FramesUntil([&] { return handle.IsEmpty(); });
+    EXPECT_EQ(holder->top.Get(), game);
+    next->Show(false);
+    EXPECT_EQ(next->floatParentDialog.Get(), game);
+    EXPECT_EQ(game->GetFloatSonDialog().size(), 1u);
+}
+
+// A pop-up that closes while one of its own pop-ups is still open hands the top to the dialog
+// below it, as when it is the top: the one over it is about to lose its float parent.
+TEST_F(UIDialogTest, APopupClosingUnderItsOwnPopupHandsTheTopToTheDialogBelow)
+{
+    JournalDialog* screen = Make("Screen", 0, 0);
+    JournalFloatDialog* a = MakePopup("A", 0, 0);
+    JournalFloatDialog* b = MakePopup("B", 0, 0);
+    screen->Show(false);
+    a->Show(false);
+    b->Show(false);
+    ASSERT_EQ(holder->top.Get(), b);
+    a->Close(false);
+    EXPECT_EQ(holder->top.Get(), screen);
+    EXPECT_TRUE(screen->GetFloatSonDialog().empty());
+}
+
 TEST_F(UIDialogTest, AJumpFromAPopupClosesItsSiblingsAtOnceAndOnlyItAnimates)
 {
     JournalDialog* game = Make("Game", 1, 0.3f);
