@@ -124,7 +124,9 @@ TEST(AdsRunTest, AFirstRunMeetsTheBannerThePacedInterstitialAndTheCappedVideos)
     // The game over comes when the opening balls are all lost; it depends on the game only (the
     // ad layer draws from a stream of its own). The probe run also leaves the online parameters
     // in its data folder, as a first run does on a phone; the scripted run starts with them, so
-    // only its check request waits for the network.
+    // only its check request waits for the network. The scripted run keeps to the frame rate, as
+    // a phone does: unpaced, a busy machine let hundreds of frames pass before the check answered
+    // and the ads came late for the script.
     ASSERT_TRUE(Files::WriteAtomic(dir / "probe.txt", "1150 press UIHome.ShowGame\n1270 click 360 340\n"));
     const RunResult probe = RunGame(common + " --frames 12000 --data-dir " + dir / "probe" + " --input " + dir / "probe.txt");
     ASSERT_EQ(probe.exitCode, 0);
@@ -138,7 +140,7 @@ TEST(AdsRunTest, AFirstRunMeetsTheBannerThePacedInterstitialAndTheCappedVideos)
     std::vector<std::pair<int64_t, std::string>> shots;
     const std::string script = ExpandScript(Files::ReadAll((AdsDir() / "ads.txt").string()).data, gameOver, shots);
     ASSERT_TRUE(Files::WriteAtomic(dir / "ads.txt", script));
-    std::string args = common + " --data-dir " + dir / "data" + " --input " + dir / "ads.txt" + " --frames " +
+    std::string args = common + " --real-time --data-dir " + dir / "data" + " --input " + dir / "ads.txt" + " --frames " +
                        std::to_string(shots.back().first);
     for (const auto& [frame, label] : shots)
         args += " --screenshot " + std::to_string(frame) + ":" + (dir / (label + ".png"));
