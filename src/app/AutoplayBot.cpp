@@ -4,6 +4,7 @@
 #include "gameplay/GameRunStats.h"
 #include "gameplay/UIGame.h"
 #include "screens/UIControl.h"
+#include "screens/UITipRate.h"
 #include "data/DataUser.h"
 #include "device/AdNetworks.h"
 #include "device/DeviceBridge.h"
@@ -310,8 +311,11 @@ void AutoplayBot::HandleMenus(UIGame* game)
     // continue pop-up is there again and the bot gives up.
     const uint64_t over = game ? game->GetLastGameOverFrame() : 0;
     const bool tryVideo = mContinuePolicy == ContinuePolicy::Always && !canPay && over != 0 && over != mVideoTriedFor;
-    // In order of preference; a control covered by another pop-up is passed over.
-    std::vector<const char*> choices{"UITipChallengeFinish.OK"};
+    // In order of preference; a control covered by another pop-up is passed over. The rating
+    // prompt opens over the game-over pop-ups; the store page a good rating opens is in front.
+    std::vector<const char*> choices{"DeviceStoreSheet.Close",
+                                     mRating == 0 ? "UITipRate.Close" : UITipRate::kStarActions[mRating - 1],
+                                     "UITipChallengeFinish.OK"};
     if (canPay)
         choices.push_back("UIContinue.Continue");
     else if (tryVideo)
@@ -324,7 +328,10 @@ void AutoplayBot::HandleMenus(UIGame* game)
         choices.insert(choices.end(), {"UITipVideoContinue.WatchVideoToContinueGame", "TestAd.Close",
                                        "UITipVideoUnavailable.Close", "UITipVideoOpen.Close"});
     }
-    choices.insert(choices.end(), {"UIPause.ContinueGame", "UITipGetGift.OKBtn", "UIHome.ShowGame", "UIFloatDialog.Close"});
+    // The own promotion's interstitial is looked at and closed like a test ad.
+    choices.insert(choices.end(), {"UIPause.ContinueGame", "UITipGetGift.OKBtn", "SelfAdInterstitial.Close",
+                                   "UIHome.ShowGame", "UIFloatDialog.Close",
+                                   "DeviceShareSheet.Cancel"});
     if (PressFirstReachable(choices.data(), static_cast<int>(choices.size()))) {
         mMenuFrames = 0;
         mMenuPause = mTraits.pressDelayFrames;

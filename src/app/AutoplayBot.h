@@ -29,6 +29,9 @@ class UIGame;
 //     continue policy changes this: Never gives up at once, Always also tries the free video
 //     continue once per game over when the pop-up offers it and the coins are short (the video
 //     is watched to its end and then closed).
+//   - Rating prompt: picks its rating's star (5 unless told otherwise: a happy player), or
+//     answers "later" with rating 0; a store page the good rating opens is looked at and closed.
+//   - The own promotion's interstitial is closed after a look.
 //
 // Skill (0..1) sets how well it plays: how often it looks again at the field (reaction), how far
 // off its aim is per ball, and how fast its hand moves. Skill 1 is near perfect, 0 clumsy. Every
@@ -52,6 +55,10 @@ public:
     // What it does at a game over that offers a continue.
     enum class ContinuePolicy { Never, Coins, Always };
     void SetContinuePolicy(ContinuePolicy policy) { mContinuePolicy = policy; }
+    // How it answers the rating prompt: 1 to 5 picks that star, 0 answers "later" every time.
+    static constexpr int kDefaultRating = 5;
+    void SetRating(int stars) { mRating = stars < 0 ? 0 : stars > 5 ? 5 : stars; }
+    int GetRating() const { return mRating; }
 
     struct Stats {
         int guideTaps = 0;
@@ -130,6 +137,7 @@ private:
     int mStuckFrames = 0;
     bool mSaidDirect = false;
     ContinuePolicy mContinuePolicy = ContinuePolicy::Coins;
+    int mRating = kDefaultRating;
     uint64_t mVideoTriedFor = 0; // the game over whose free video continue it has tried
 };
 

@@ -83,8 +83,14 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     app.add_option("--promo-base", o.promoBase, "Base URL of the promotion server");
     app.add_option("--input", o.inputFile, "Scripted input events, one per line, by frame");
     app.add_option("--test-ads", o.testAds, "Test ad networks' fill rate, latency and video length (JSON file)");
+    app.add_option("--share-error", o.shareError,
+                   "Emulated phone: every share sent from the share sheet fails with this error text (tests)")
+        ->type_name("TEXT");
     app.add_flag("--autoplay", o.autoplay, "Let the built-in bot play");
     app.add_option("--skill", skill, "Bot skill from 0 to 1")->check(SkillCheck())->type_name("0..1");
+    app.add_option("--bot-rating", o.botRating, "The bot's answer to the rating prompt: that star, or 0 for later")
+        ->check(CLI::Range(0, 5))
+        ->type_name("0..5");
     std::string packages;
     app.add_option("--installed-packages", packages, "Comma-separated package ids the desktop reports installed");
     app.add_option("--log-level", o.logLevel, "info, warn or error")->check(CLI::IsMember({"info", "warn", "error"}));

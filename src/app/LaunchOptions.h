@@ -28,8 +28,10 @@ struct LaunchOptions {
     std::string promoBase;
     std::string inputFile;
     std::string testAds;            // the emulated phone's test ad networks (JSON); empty: defaults
+    std::string shareError;         // the emulated share sheet's shares fail with this text; empty: they succeed
     bool autoplay = false;
     float skill = 0.8f;
+    int botRating = 5;              // the bot's answer to the rating prompt: a star 1..5, 0 "later"
     std::vector<std::string> installedPackages;
     std::string logLevel = "info";
 };

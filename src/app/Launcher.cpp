@@ -174,7 +174,8 @@ int Launcher::Run(const LaunchOptions& options)
     DesktopActivity* activity = nullptr;
     if (options.device == "emulated") {
         activity = DesktopDevice::Install(
-            {kPackageId, kDisplayName, options.installedPackages, options.onlineParams, options.testAds, options.seed});
+            {kPackageId, kDisplayName, options.installedPackages, options.onlineParams, options.testAds, options.seed,
+             options.shareError});
     } else {
         DeviceBridge::Uninstall();
     }
@@ -210,6 +211,7 @@ int Launcher::Run(const LaunchOptions& options)
         std::optional<AutoplayBot> bot;
         if (options.autoplay) {
             bot.emplace(options.skill);
+            bot->SetRating(options.botRating);
             bot->Attach(engine);
         }
 

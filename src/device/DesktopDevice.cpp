@@ -7,6 +7,7 @@
 #include "device/DesktopEventAgent.h"
 #include "device/DesktopOnlineConfigAgent.h"
 #include "device/DesktopReminderPlugin.h"
+#include "device/DesktopShareSdk.h"
 #include "device/DeviceBridge.h"
 #include "engine/Files.h"
 
@@ -25,6 +26,7 @@ DesktopActivity* DesktopDevice::Install(const Options& options)
         options.onlineParams, Files::DataPath(DesktopOnlineConfigAgent::kCacheFileName), journal);
     services.reminders = std::make_unique<DesktopReminderPlugin>(Files::DataPath(DesktopReminderPlugin::kFileName));
     services.adNetworks = std::make_unique<DesktopAdNetworks>(TestAdSettings::Load(options.testAds), options.seed);
+    services.share = std::make_unique<DesktopShareSdk>(options.shareError);
     DeviceBridge::Install(std::move(services));
     return installed;
 }

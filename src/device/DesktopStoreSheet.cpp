@@ -3,12 +3,8 @@
 #include "engine/Button.h"
 #include "engine/GameObject.h"
 #include "engine/Image.h"
-#include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/Templates.h"
 #include "engine/Text.h"
-#include "engine/Time.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,11 +62,12 @@ void SetLabel(GameObject* root, const char* path, const std::string& text)
 
 } // namespace
 
-DesktopStoreSheet::DesktopStoreSheet(Hooks hooks) : mHooks(std::move(hooks)) {}
+DesktopStoreSheet::DesktopStoreSheet(Hooks hooks)
+    : mHooks(std::move(hooks)), mSheet("DesktopStoreSheet", {.back = [this] { Close(); }, .gone = nullptr})
+{
+}
 
-DesktopStoreSheet::~DesktopStoreSheet() { TakeDown(); }
-
-GameObject* DesktopStoreSheet::GetRoot() const { return IsOpen() ? mRoot.Get() : nullptr; }
+DesktopStoreSheet::~DesktopStoreSheet() = default;
 
 std::string DesktopStoreSheet::DisplayNameOf(const std::string& packageId)
 {
@@ -83,11 +80,7 @@ std::string DesktopStoreSheet::DisplayNameOf(const std::string& packageId)
 
 bool DesktopStoreSheet::Open(const std::string& packageId, const std::string& referrer)
 {
-    if (!Engine::Exists()) {
-        Log::Warn("DesktopStoreSheet: no engine runs to show the store page of {}", packageId);
-        return false;
-    }
-    if (IsOpen() && mRoot) {
+    if (IsOpen()) {
         // The store navigates to the other page; the game stays paused behind it.
         mPackageId = packageId;
         mReferrer = referrer;
@@ -95,43 +88,26 @@ bool DesktopStoreSheet::Open(const std::string& packageId, const std::string& re
         Log::Info("DesktopStoreSheet: showing the page of {} instead", packageId);
         return true;
     }
-    if (!HoldsForeground())
-        TakeDown(); // a sheet of an engine that has ended
-
-    Engine& engine = Engine::Current();
-    GameObject* root = Templates::Instantiate(kTemplate);
+    GameObject* root = mSheet.Open(kTemplate);
     if (!root) {
-        Log::Error("DesktopStoreSheet: cannot build {}; the store page of {} is not shown", kTemplate, packageId);
+        Log::Error("DesktopStoreSheet: the store page of {} is not shown", packageId);
         return false;
     }
-    engine.GetScene().DontDestroyOnLoad(root);
     if (Button* install = ComponentAt<Button>(root, "Sheet/InstallButton"))
         install->onClick.AddListener([this] { Install(); }, kInstallAction);
     if (Button* close = ComponentAt<Button>(root, "Sheet/CloseButton"))
         close->onClick.AddListener([this] { Close(); }, kCloseAction);
-
-    mRoot = root;
     mPackageId = packageId;
     mReferrer = referrer;
-    mOpen = true;
-    mOpenedFrame = Time::FrameCount();
     Refresh();
     Log::Info("DesktopStoreSheet: the store page of {} is open{}{}", packageId, referrer.empty() ? "" : ", referrer ",
               referrer);
-    if (!HoldsForeground()) {
-        // Reopened before the last close went through: the game never resumed in between.
-        auto token = std::make_shared<int>(0);
-        mEngineToken = token;
-        mService = engine.AddService(FramePhase::Foreground, [this, token] { OnForegroundPhase(); });
-        mPushed = true;
-        engine.PushForegroundScreen();
-    }
     return true;
 }
 
 void DesktopStoreSheet::Refresh()
 {
-    GameObject* root = mRoot.Get();
+    GameObject* root = mSheet.GetRoot();
     if (!root)
         return;
     const bool installed = mHooks.isInstalled && mHooks.isInstalled(mPackageId);
@@ -167,48 +143,7 @@ void DesktopStoreSheet::Close()
     if (!IsOpen())
         return;
     Log::Info("DesktopStoreSheet: the store page of {} closes", mPackageId);
-    mOpen = false;
-    if (GameObject* root = mRoot.Get())
-        GameObject::Destroy(root);
-    mRoot.Reset();
-}
-
-void DesktopStoreSheet::OnForegroundPhase()
-{
-    if (IsOpen() && !mRoot) {
-        // Something destroyed the sheet's objects: never leave the game paused behind nothing.
-        Log::Warn("DesktopStoreSheet: the store page of {} lost its objects; back to the game", mPackageId);
-        Close();
-        return;
-    }
-    // The sheet is the front-most of the phone's screens (ads wait for it), so the back key is
-    // its own; the press of the frame that opened the page belonged to whoever opened it.
-    if (IsOpen() && Time::FrameCount() != mOpenedFrame && Input::BackKeyDown()) {
-        Log::Info("DesktopStoreSheet: back key");
-        Close();
-        return;
-    }
-    if (!mOpen)
-        TakeDown();
-}
-
-void DesktopStoreSheet::TakeDown()
-{
-    const bool live = !mEngineToken.expired();
-    mOpen = false;
-    if (live) {
-        // The token is alive, so the engine that shows the sheet is the one that runs now.
-        Engine& engine = Engine::Current();
-        engine.RemoveService(mService);
-        if (GameObject* root = mRoot.Get())
-            GameObject::Destroy(root);
-        if (mPushed)
-            engine.PopForegroundScreen();
-    }
-    mPushed = false;
-    mRoot.Reset();
-    mEngineToken.reset();
-    mService = 0;
+    mSheet.Close();
 }
 
 } // namespace bb

@@ -31,6 +31,7 @@ void DeviceBridge::Install(std::unique_ptr<Activity> activity, std::unique_ptr<A
 void DeviceBridge::Uninstall()
 {
     DeviceServices& s = Current();
+    s.share.reset();
     s.adNetworks.reset();
     s.reminders.reset();
     s.onlineConfig.reset();
@@ -45,6 +46,7 @@ AnalyticsAgent* DeviceBridge::GetAnalytics() { return Current().analytics.get();
 EventAgent* DeviceBridge::GetEventAgent() { return Current().events.get(); }
 OnlineConfigAgent* DeviceBridge::GetOnlineConfig() { return Current().onlineConfig.get(); }
 ReminderPlugin* DeviceBridge::GetReminders() { return Current().reminders.get(); }
+ShareSdk* DeviceBridge::GetShare() { return Current().share.get(); }
 
 OnlineConfigAgent* OnlineConfigAgent::GetInstance()
 {

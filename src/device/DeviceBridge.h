@@ -6,6 +6,7 @@
 #include "device/EventAgent.h"
 #include "device/OnlineConfigAgent.h"
 #include "device/ReminderPlugin.h"
+#include "device/ShareSdk.h"
 
 #include <memory>
 
@@ -20,13 +21,14 @@ struct DeviceServices {
     std::unique_ptr<OnlineConfigAgent> onlineConfig;
     std::unique_ptr<ReminderPlugin> reminders;
     std::unique_ptr<AdNetworks> adNetworks;
+    std::unique_ptr<ShareSdk> share;
 };
 
 // The bridge to the phone platform's services. "Runs on the phone" means "a bridge is
 // installed": the launcher installs the emulated desktop bridge by default and none with
 // `--device none`, which gives the behaviour of the desktop platform (no installed packages,
 // nothing to send to the background, no system calls, no online parameters, no analytics, no
-// reminders). Main thread only.
+// reminders, no sharing). Main thread only.
 class DeviceBridge {
 public:
     // Replaces the installed services; without an activity nothing is installed.
@@ -41,6 +43,7 @@ public:
     static EventAgent* GetEventAgent();
     static OnlineConfigAgent* GetOnlineConfig();
     static ReminderPlugin* GetReminders();
+    static ShareSdk* GetShare();
     // The ad networks' SDKs, given after Install (ignored without a bridge) and taken away by
     // Uninstall; nullptr without a bridge or when the bridge has none.
     static void SetAdNetworks(std::unique_ptr<AdNetworks> networks);

@@ -3,23 +3,107 @@
 #include "monetisation/AdSdk.h"
 
 #include "common/MessageBus.h"
+#include "device/DeviceBridge.h"
+#include "device/ShareSdk.h"
 #include "engine/Log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace bb {
 
+namespace {
+
+constexpr size_t kMaxAddress = 2048;
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    const size_t n = std::strlen(prefix);
+    return text.size() >= n && std::equal(prefix, prefix + n, text.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+} // namespace
+
+bool FBSdk::IsShareableAddress(const std::string& url)
+{
+    if (url.empty() || url.size() > kMaxAddress)
+        return false;
+    if (!std::all_of(url.begin(), url.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; }))
+        return false;
+    size_t site = 0;
+    if (StartsWithNoCase(url, "http://"))
+        site = 7;
+    else if (StartsWithNoCase(url, "https://"))
+        site = 8;
+    else
+        return false;
+    return site < url.size() && std::strchr("/?#@:", url[site]) == nullptr;
+}
+
+std::string FBSdk::ShareAddress()
+{
+    const AdSdk* sdk = AdSdk::Instance();
+    const std::string address = sdk ? sdk->GetFbShareUrl() : AdSdk::kDefaultShareUrl;
+    if (IsShareableAddress(address))
+        return address;
+    Log::Warn("FBSdk Share: the online share link {} is no http or https address; sharing the built-in link {}",
+              Log::Quote(address), AdSdk::kDefaultShareUrl);
+    return AdSdk::kDefaultShareUrl;
+}
+
 void FBSdk::Init()
 {
-    if (mInitialized)
+    ShareSdk* share = DeviceBridge::GetShare();
+    if (!share) {
+        Log::Info("FBSdk Init: no share service on this platform");
         return;
-    // No share service on this platform: the SDK stays uninitialised and Share() declines.
-    Log::Info("FBSdk Init: no share service on this platform");
+    }
+    if (!share->IsInitialized())
+        share->Initialize();
+}
+
+bool FBSdk::IsInitialized() const
+{
+    const ShareSdk* share = DeviceBridge::GetShare();
+    return share && share->IsInitialized();
 }
 
 void FBSdk::Share()
 {
-    // Sharing needs the network's SDK, which only a device share service brings: no "Enter"
-    // event and no reward without it.
-    Log::Info("FBSdk Share: sharing is not available on this platform");
+    ShareSdk* share = DeviceBridge::GetShare();
+    if (!enableSdk || !share) {
+        // No share service: no "Enter" event and no reward.
+        Log::Info("FBSdk Share: sharing is not available on this platform");
+        return;
+    }
+    if (!share->IsInitialized()) {
+        Log::Info("FBSdk Share: the share SDK was not initialised; initialising it now");
+        share->Initialize();
+    }
+    const std::string address = ShareAddress();
+    Log::Info("FBSdk Share {}", address);
+    // The result comes in a later frame (the sheet has to go first), so "Enter" is always first.
+    share->ShareLink({.contentUrl = address, .title = "", .description = "", .imageUrl = ""},
+                     [address](const ShareSdk::Result& result) {
+                         FBSdk* sdk = FBSdk::Instance();
+                         if (!sdk)
+                             return;
+                         if (!result.error.empty()) {
+                             Log::Info("FBSdk Share error: {}", Log::Quote(result.error));
+                             sdk->ShareOnError("ShareLink error!");
+                         } else if (!result.cancelled) {
+                             Log::Info("FBSdk Share success: {}", address);
+                             sdk->ShareOnSuccess(address);
+                         } else {
+                             Log::Info("FBSdk Share cancelled: {}", address);
+                             sdk->ShareOnCancel(address);
+                         }
+                     });
+    if (AdSdk* sdk = AdSdk::Instance())
+        sdk->UmengOnEvent("FaceBookShare", "Enter");
 }
 
 void FBSdk::ShareOnSuccess(const std::string& msg)

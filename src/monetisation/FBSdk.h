@@ -6,18 +6,23 @@
 
 namespace bb {
 
-// Shares the game's link to the social network and rewards a successful share like a watched
-// video (the "MESSAGE_REWARDED_VIDEO_COMPLETE" gift). The single instance, made on first use.
-// The device bridge brings no share service yet, so the network's SDK never initialises here:
-// Share() logs that it cannot share and nothing is rewarded; the outcome handlers work on every
-// platform and are what a share service reports to.
+// Shares the game's link to the social network through the phone's share SDK (a device bridge
+// service) and rewards a successful share like a watched video (the
+// "MESSAGE_REWARDED_VIDEO_COMPLETE" gift of "ad_reward" coins). The single instance, made on
+// first use; main thread only, and the share's result is handled on the main thread, after the
+// share sheet has gone. Without a share service (the desktop platform) Share() logs and declines.
+//
+// The shared address comes from the online parameters ("fb_share" "url") and is outside input:
+// only an http or https address is shared; anything else is logged and the built-in link is
+// shared instead.
 class FBSdk : public ProcessSingleton<FBSdk> {
 public:
     bool enableSdk = true;
 
     // Initialises the network's SDK if it is not yet; called by the UI controller at start-up.
     void Init();
-    bool IsInitialized() const { return mInitialized; }
+    bool IsInitialized() const;
+    // Called by the share buttons of the pause and option dialogs.
     void Share();
     void ShareOnSuccess(const std::string& msg);
     void ShareOnCancel(const std::string& msg);
@@ -25,12 +30,17 @@ public:
     bool TodayShareSuccess() const { return shareSuccess; }
     void FinishTodayShareTask() { shareSuccess = false; }
 
+    // The address Share() shares: AdSdk.GetFbShareUrl() when it is a shareable link, else the
+    // built-in one (logged).
+    static std::string ShareAddress();
+    // An http or https address with a site, printable ASCII without spaces, at most 2048 characters.
+    static bool IsShareableAddress(const std::string& url);
+
 private:
     friend ProcessSingleton;
     FBSdk() = default;
 
     bool shareSuccess = false;
-    bool mInitialized = false;
 };
 
 } // namespace bb

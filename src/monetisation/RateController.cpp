@@ -48,8 +48,9 @@ RateController::RateController()
 
 bool RateController::IsSelfAdActive()
 {
-    AdSdk* sdk = AdSdk::Existing();
-    return sdk && sdk->IsAdConfInited() && sdk->IsShowProvider("own");
+    // The provider alone is not enough: the promotion must have something to show.
+    const AdSdk* sdk = AdSdk::Existing();
+    return sdk && sdk->IsShowSelfAd();
 }
 
 bool RateController::IsShowRate()

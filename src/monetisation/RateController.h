@@ -38,7 +38,7 @@ public:
 private:
     friend ProcessSingleton;
     RateController();
-    // The own cross-promotion is active (its provider configured and showable).
+    // The own cross-promotion is active (its provider configured and its catalogue showable).
     static bool IsSelfAdActive();
 
     RateCtrlSaveDate saveData;

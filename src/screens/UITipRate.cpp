@@ -45,7 +45,7 @@ void UITipRate::Init()
         const int token = toggle->onValueChanged.AddListener([self, handler](bool ison) {
             if (UITipRate* dialog = self.Get())
                 (dialog->*handler)(ison);
-        });
+        }, kStarActions[i]); // scripts and the bot press a star by its name
         mWiring.push_back({mStars[static_cast<size_t>(i)], token});
     }
     init = true;

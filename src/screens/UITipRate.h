@@ -21,6 +21,10 @@ class UITipRate : public UIFloatDialog {
 public:
     static constexpr int kStars = 5;
     static constexpr int kRateReward = 5;
+    // The star switches' action names, in star order ("400 press UITipRate.StarFour").
+    static constexpr const char* kStarActions[kStars] = {"UITipRate.StarOne", "UITipRate.StarTow",
+                                                         "UITipRate.StarThree", "UITipRate.StarFour",
+                                                         "UITipRate.StarFive"};
 
     std::vector<Ref<Toggle>> mStars;
     // The switches have been wired.
