@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -99,11 +100,39 @@ TEST(AnalyticsJourneyTest, EveryEventReachesThePhonesAgentAtItsMomentInOrder)
         expected.push_back({line["key"], line["value"]});
     }
     ASSERT_FALSE(expected.empty());
-    // Every moment once at least: the game's flow, the ads, the gate and the promotion.
-    for (const char* value : {"start", "continue", "continuefree", "retry", "gameover", "finish", "nextlevel"})
-        EXPECT_NE(std::find_if(expected.begin(), expected.end(), [&](const Event& e) { return e.value == value; }),
+    // The list passes every moment of the event table at least once: the key (or the start of a
+    // key that ends in the target index) with its value (or the start of it).
+    const std::pair<const char*, const char*> moments[] = {
+        {"GetCheckUrl", "0"},
+        {"ShowInterstitial", "admob"},
+        {"ShowRewardedVideo", "vg5"},
+        {"UmengClickToWatchVideo", "True"},
+        {"UmengClickToWatchVideo", "False"},
+        {"PlayGame", "UMENG_EVENT_UIHOME_PLAY"},
+        {"PlayGame", "UMENG_EVENT_UICHALLENGE_PLAY"},
+        {"UMENG_EVENT_GAME_EVENT_7", "start"},
+        {"UMENG_EVENT_GAME_EVENT_7", "retry"},
+        {"UMENG_EVENT_GAME_EVENT_7", "continue"},
+        {"UMENG_EVENT_GAME_EVENT_7", "continuefree"},
+        {"UMENG_EVENT_GAME_EVENT_7", "finish"},
+        {"UMENG_EVENT_GAME_EVENT_7", "gameover"},
+        {"UMENG_EVENT_GAME_EVENT_7", "nextlevel"},
+        {"UMENG_EVENT_GAME_FINISH_7", "ball:"},
+        {"UMENG_EVENT_GAME_OVER_7", "ball:"},
+        {"UMENG_EVENT_GAME_EVENT_-1", "start"},
+        {"UMENG_EVENT_GAME_OVER_-1", "ball:"},
+        {"UMENG_EVENT_GAME_EVENT_-1", "gameover"},
+        {"UmengMorePlayNowEvent", "com.bounceback.pebblepilot"},
+        {"UmengMoreGetGiftEvent", "com.bounceback.pebblepilot"},
+        {"FaceBookShare", "Enter"},
+        {"FaceBookShare", "Success"},
+        {"FaceBookShare", "Cancel"},
+    };
+    for (const auto& [key, value] : moments)
+        EXPECT_NE(std::find_if(expected.begin(), expected.end(),
+                               [&](const Event& e) { return e.key == key && e.value.starts_with(value); }),
                   expected.end())
-            << value;
+            << key << " = " << value;
 
     std::vector<Event> reported;
     for (const nlohmann::json& line : JsonLines(data + "/analytics.jsonl")) {
