@@ -35,7 +35,7 @@ const fs::path kCatalogue = fs::path(BB_RESOURCE_DIR).parent_path() / "tools" / 
 // The target the journey finishes: the ladder's last open one, one bounce short.
 constexpr size_t kOpenTarget = 7;
 
-// A player with 100 stars whose ladder is finished but for one bounce of target 7 ("Bounce any
+// A player with no stars whose ladder is finished but for one bounce of target 7 ("Bounce any
 // ball", 799 of 800); the opening set is the one that target 6 unlocked.
 void PresetRecords(const std::string& dataDir)
 {
@@ -47,7 +47,7 @@ void PresetRecords(const std::string& dataDir)
         ladder[i].finished = i != kOpenTarget;
     }
     DataUserSave user;
-    user.coins = 100;
+    user.coins = 0;
     PreferenceStore store(dataDir);
     store.Set(DataGameTarget::dataGameTargetName, DataGameTargetSave::ListToJson(ladder));
     store.Set(DataGameTarget::dataStartGameWithName, std::to_string(kOpenTarget));
