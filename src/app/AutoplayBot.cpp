@@ -312,8 +312,9 @@ void AutoplayBot::HandleMenus(UIGame* game)
     const uint64_t over = game ? game->GetLastGameOverFrame() : 0;
     const bool tryVideo = mContinuePolicy == ContinuePolicy::Always && !canPay && over != 0 && over != mVideoTriedFor;
     // In order of preference; a control covered by another pop-up is passed over. The rating
-    // prompt opens over the game-over pop-ups; the store page a good rating opens is in front.
-    std::vector<const char*> choices{"DeviceStoreSheet.Close",
+    // prompt opens over the game-over pop-ups; the phone's sheets (the store page a good rating
+    // opens, a share sheet) are in front of everything.
+    std::vector<const char*> choices{"DeviceStoreSheet.Close", "DeviceShareSheet.Cancel",
                                      mRating == 0 ? "UITipRate.Close" : UITipRate::kStarActions[mRating - 1],
                                      "UITipChallengeFinish.OK"};
     if (canPay)
@@ -330,8 +331,7 @@ void AutoplayBot::HandleMenus(UIGame* game)
     }
     // The own promotion's interstitial is looked at and closed like a test ad.
     choices.insert(choices.end(), {"UIPause.ContinueGame", "UITipGetGift.OKBtn", "SelfAdInterstitial.Close",
-                                   "UIHome.ShowGame", "UIFloatDialog.Close",
-                                   "DeviceShareSheet.Cancel"});
+                                   "UIHome.ShowGame", "UIFloatDialog.Close"});
     if (PressFirstReachable(choices.data(), static_cast<int>(choices.size()))) {
         mMenuFrames = 0;
         mMenuPause = mTraits.pressDelayFrames;

@@ -80,6 +80,10 @@ std::string DesktopStoreSheet::DisplayNameOf(const std::string& packageId)
 
 bool DesktopStoreSheet::Open(const std::string& packageId, const std::string& referrer)
 {
+    if (!Engine::Exists()) {
+        Log::Warn("DesktopStoreSheet: no engine runs to show the store page of {}", packageId);
+        return false;
+    }
     if (IsOpen()) {
         // The store navigates to the other page; the game stays paused behind it.
         mPackageId = packageId;

@@ -40,7 +40,11 @@ bool FBSdk::IsShareableAddress(const std::string& url)
         site = 8;
     else
         return false;
-    return site < url.size() && std::strchr("/?#@:", url[site]) == nullptr;
+    // A site must follow, without a user part: "https://play.example@other.example/" is a link
+    // to other.example dressed up as another.
+    const size_t end = std::min(url.find_first_of("/?#", site), url.size());
+    const std::string authority = url.substr(site, end - site);
+    return !authority.empty() && authority[0] != ':' && authority.find('@') == std::string::npos;
 }
 
 std::string FBSdk::ShareAddress()

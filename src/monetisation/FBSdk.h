@@ -33,7 +33,8 @@ public:
     // The address Share() shares: AdSdk.GetFbShareUrl() when it is a shareable link, else the
     // built-in one (logged).
     static std::string ShareAddress();
-    // An http or https address with a site, printable ASCII without spaces, at most 2048 characters.
+    // An http or https address with a site and no user part, printable ASCII without spaces, at
+    // most 2048 characters.
     static bool IsShareableAddress(const std::string& url);
 
 private:

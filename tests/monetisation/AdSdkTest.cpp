@@ -6,6 +6,7 @@
 #include "common/SingletonRegistry.h"
 #include "device/AnalyticsAgent.h"
 #include "device/DesktopActivity.h"
+#include "device/DesktopShareSdk.h"
 #include "device/DeviceBridge.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -129,6 +130,89 @@ TEST_F(AdSdkTest, ASuccessfulShareGivesTheVideoGiftAndOthersGiveNothing)
     EXPECT_EQ(events[1], (std::pair<std::string, std::string>{"FaceBookShare", "Success"}));
     share->FinishTodayShareTask();
     EXPECT_FALSE(share->TodayShareSuccess());
+}
+
+// The share goes through the phone's share SDK: "Enter" when it starts, then one outcome in a
+// later frame, once the sheet has gone; only a success pays the gift.
+TEST_F(AdSdkTest, AShareThroughThePhonesSheetReportsEnterThenItsOutcome)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing phone" : "phone");
+        events.clear();
+        MessageBus::Clear();
+        DeviceServices services;
+        services.activity = std::make_unique<DesktopActivity>("com.bounceback.test", "Test", std::vector<std::string>{});
+        services.analytics = std::make_unique<RecordingAnalytics>(&events);
+        services.share = std::make_unique<DesktopShareSdk>(fails ? "offline" : "");
+        DeviceBridge::Install(std::move(services));
+        auto* phone = static_cast<DesktopShareSdk*>(DeviceBridge::GetShare());
+        FBSdk* share = FBSdk::Instance();
+        int gifts = 0;
+        MessageBus::AddListener(AdSdk::MESSAGE_REWARDED_VIDEO_COMPLETE, [&] { ++gifts; });
+        EXPECT_FALSE(share->IsInitialized());
+        share->Init();
+        EXPECT_TRUE(share->IsInitialized());
+
+        LogCapture log;
+        share->Share();
+        ASSERT_TRUE(phone->IsOpen());
+        EXPECT_EQ(phone->GetContent().contentUrl, AdSdk::kDefaultShareUrl);
+        EXPECT_EQ(phone->GetContent().title, "");
+        EXPECT_EQ(phone->GetContent().description, "");
+        EXPECT_EQ(phone->GetContent().imageUrl, "");
+        EXPECT_EQ(events, (std::vector<std::pair<std::string, std::string>>{{"FaceBookShare", "Enter"}}));
+        phone->Send();
+        EXPECT_EQ(events.size(), 1u) << "the outcome waits for the sheet to go";
+        for (int i = 0; i < 3; ++i)
+            engine.Frame();
+        if (fails) {
+            EXPECT_EQ(events.size(), 1u);
+            EXPECT_EQ(gifts, 0);
+            EXPECT_TRUE(log.Contains("FBSdk Share error: offline"));
+            EXPECT_TRUE(log.Contains("ShareOnError msg = ShareLink error!"));
+        } else {
+            ASSERT_EQ(events.size(), 2u);
+            EXPECT_EQ(events[1], (std::pair<std::string, std::string>{"FaceBookShare", "Success"}));
+            EXPECT_EQ(gifts, 1);
+            EXPECT_TRUE(share->TodayShareSuccess());
+        }
+
+        share->Share();
+        phone->Cancel();
+        for (int i = 0; i < 3; ++i)
+            engine.Frame();
+        EXPECT_EQ(events.back(), (std::pair<std::string, std::string>{"FaceBookShare", "Cancel"}));
+        EXPECT_EQ(gifts, fails ? 0 : 1) << "a cancelled share pays nothing";
+        DeviceBridge::Uninstall();
+        SingletonRegistry::ResetForTests();
+    }
+}
+
+TEST(FBSdkAddressTest, OnlyWebLinksAreShared)
+{
+    const struct {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://example.com/game", true},
+        {"HTTP://example.com", true},
+        {"http://127.0.0.1:8080/share?x=1", true},
+        {"market://details?id=com.bounceback.game", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"https:///x", false},
+        {"https://user@example.com/", false},
+        {"https://exa mple.com/", false},
+        {"https://example.com/\n", false},
+        {"https://example.com/\x01", false},
+        {"", false},
+        {"example.com", false},
+        {"--help", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FBSdk::IsShareableAddress(c.url), c.ok) << c.url;
+    EXPECT_FALSE(FBSdk::IsShareableAddress("https://example.com/" + std::string(2100, 'a')));
 }
 
 } // namespace
