@@ -87,7 +87,9 @@ TEST(AnalyticsJourneyTest, EveryEventReachesThePhonesAgentAtItsMomentInOrder)
             (kJourney / "testads.json").string() + " --input " + (kJourney / "journey.txt").string(),
         log);
     ASSERT_EQ(run.exitCode, 0) << log;
-    EXPECT_EQ(log.find("still waiting for"), std::string::npos) << log.substr(log.rfind("InputScript:"));
+    const size_t lastStep = log.rfind("InputScript:");
+    EXPECT_EQ(log.find("still waiting for"), std::string::npos)
+        << (lastStep == std::string::npos ? log : log.substr(lastStep));
     EXPECT_EQ(log.find("no active control is bound to"), std::string::npos);
     EXPECT_NE(log.find("InputScript: frame "), std::string::npos);
     const nlohmann::json summary = LastJsonLine(run.out);
