@@ -36,7 +36,8 @@ const fs::path kCatalogue = fs::path(BB_RESOURCE_DIR).parent_path() / "tools" / 
 constexpr size_t kOpenTarget = 7;
 
 // A player with no stars whose ladder is finished but for one bounce of target 7 ("Bounce any
-// ball", 799 of 800); the opening set is the one that target 6 unlocked.
+// ball", 799 of 800): the first game finishes the ladder, and the later games play with index -1,
+// where no target can end a game early. The opening set is the one that target 6 unlocked.
 void PresetRecords(const std::string& dataDir)
 {
     std::vector<DataGameTargetSave> ladder = DataGameTarget::DefaultTargets();
@@ -113,15 +114,13 @@ TEST(AnalyticsJourneyTest, EveryEventReachesThePhonesAgentAtItsMomentInOrder)
         {"PlayGame", "UMENG_EVENT_UIHOME_PLAY"},
         {"PlayGame", "UMENG_EVENT_UICHALLENGE_PLAY"},
         {"UMENG_EVENT_GAME_EVENT_7", "start"},
-        {"UMENG_EVENT_GAME_EVENT_7", "retry"},
-        {"UMENG_EVENT_GAME_EVENT_7", "continue"},
-        {"UMENG_EVENT_GAME_EVENT_7", "continuefree"},
-        {"UMENG_EVENT_GAME_EVENT_7", "finish"},
-        {"UMENG_EVENT_GAME_EVENT_7", "gameover"},
-        {"UMENG_EVENT_GAME_EVENT_7", "nextlevel"},
         {"UMENG_EVENT_GAME_FINISH_7", "ball:"},
-        {"UMENG_EVENT_GAME_OVER_7", "ball:"},
+        {"UMENG_EVENT_GAME_EVENT_7", "finish"},
+        {"UMENG_EVENT_GAME_EVENT_7", "nextlevel"},
         {"UMENG_EVENT_GAME_EVENT_-1", "start"},
+        {"UMENG_EVENT_GAME_EVENT_-1", "retry"},
+        {"UMENG_EVENT_GAME_EVENT_-1", "continue"},
+        {"UMENG_EVENT_GAME_EVENT_-1", "continuefree"},
         {"UMENG_EVENT_GAME_OVER_-1", "ball:"},
         {"UMENG_EVENT_GAME_EVENT_-1", "gameover"},
         {"UmengMorePlayNowEvent", "com.bounceback.pebblepilot"},
