@@ -29,6 +29,7 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName)
     std::string line;
     int number = 0;
     bool clean = true;
+    uint64_t previousFrame = 0;
     while (std::getline(lines, line)) {
         ++number;
         const size_t first = line.find_first_not_of(" \t\r");
@@ -36,10 +37,17 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName)
             continue;
         std::istringstream words(line);
         Step step;
-        std::string verb;
-        long long frame = -1;
-        bool ok = static_cast<bool>(words >> frame >> verb) && frame >= 0;
-        step.frame = static_cast<uint64_t>(frame);
+        std::string at, verb;
+        bool ok = static_cast<bool>(words >> at >> verb);
+        if (ok) {
+            // "N" or "+N" (after the line before); digits only, so no sign or exponent slips in.
+            const bool relative = at[0] == '+';
+            const std::string digits = relative ? at.substr(1) : at;
+            ok = !digits.empty() && digits.size() <= 12 &&
+                 digits.find_first_not_of("0123456789") == std::string::npos;
+            if (ok)
+                step.frame = std::stoull(digits) + (relative ? previousFrame : 0);
+        }
         if (ok && verb == "press") {
             step.kind = Step::Kind::Press;
             ok = static_cast<bool>(words >> step.action) && step.action.find('.') != std::string::npos;
@@ -54,6 +62,11 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName)
             std::string key;
             step.kind = Step::Kind::Key;
             ok = static_cast<bool>(words >> key) && key == "back";
+        } else if (ok && verb == "wait") {
+            step.kind = Step::Kind::Wait;
+            ok = static_cast<bool>(words >> step.action) && step.action.find('.') != std::string::npos;
+        } else if (ok && verb == "quit") {
+            step.kind = Step::Kind::Quit;
         } else {
             ok = false;
         }
@@ -61,12 +74,13 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName)
         if (ok && (words >> extra))
             ok = false;
         if (!ok) {
-            Log::Error("InputScript: {}:{}: cannot read '{}' (expected FRAME press Class.Operation | click X Y | "
-                       "drag X1 Y1 X2 Y2 FRAMES | key back)",
+            Log::Error("InputScript: {}:{}: cannot read '{}' (expected FRAME or +FRAMES, then press Class.Operation | "
+                       "click X Y | drag X1 Y1 X2 Y2 FRAMES | key back | wait Class.Operation | quit)",
                        sourceName, number, Log::Quote(line));
             clean = false;
             continue;
         }
+        previousFrame = step.frame;
         mSteps.push_back(step);
     }
 
@@ -78,13 +92,17 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName)
     mNextStart = 0;
     mLive.clear();
     mNextFrame = 0;
+    mWaited = 0;
+    mWaitingFor.clear();
     return clean;
 }
 
 uint64_t InputScript::LastFrame(const Step& step)
 {
     switch (step.kind) {
-    case Step::Kind::Press: return step.frame;
+    case Step::Kind::Press:
+    case Step::Kind::Wait:
+    case Step::Kind::Quit: return step.frame;
     case Step::Kind::Click:
     case Step::Kind::Key: return step.frame + 1;
     case Step::Kind::Drag: return step.frame + static_cast<uint64_t>(step.frames) + 1;
@@ -107,6 +125,11 @@ void InputScript::QueueStepEvent(Engine& engine, const Step& s, uint64_t frame, 
         break;
     case Step::Kind::Click: input.QueuePointerButton(0, offset == 0, s.from); break;
     case Step::Kind::Key: input.QueueKey(KeyCode::Escape, offset == 0); break;
+    case Step::Kind::Wait: break; // over by now (WaitsOver)
+    case Step::Kind::Quit:
+        Log::Info("InputScript: frame {}: quit", due);
+        engine.Quit();
+        break;
     case Step::Kind::Drag:
         if (offset == 0) {
             input.QueuePointerButton(0, true, s.from);
@@ -120,6 +143,29 @@ void InputScript::QueueStepEvent(Engine& engine, const Step& s, uint64_t frame, 
     }
 }
 
+bool InputScript::WaitsOver(uint64_t due)
+{
+    for (const size_t index : mLive) {
+        const Step& step = mSteps[index];
+        if (step.kind != Step::Kind::Wait || step.frame != mNextFrame)
+            continue;
+        if (!EventSystem::CanTouch(EventSystem::FindControlByAction(step.action))) {
+            if (mWaitingFor.empty()) {
+                mWaitingFor = step.action;
+                mWaitStart = due;
+                Log::Info("InputScript: frame {}: waiting for {}", due, Log::Quote(step.action));
+            }
+            return false;
+        }
+        if (!mWaitingFor.empty()) {
+            Log::Info("InputScript: frame {}: {} can be pressed after {} frames", due, Log::Quote(step.action),
+                      due - mWaitStart);
+            mWaitingFor.clear();
+        }
+    }
+    return true;
+}
+
 void InputScript::QueueFor(Engine& engine, uint64_t frame)
 {
     for (;;) {
@@ -129,11 +175,17 @@ void InputScript::QueueFor(Engine& engine, uint64_t frame)
             // Nothing under way: skip the quiet frames up to the next step.
             mNextFrame = std::max(mNextFrame, mSteps[mByStart[mNextStart]].frame);
         }
-        if (mNextFrame > frame)
+        if (mNextFrame + mWaited > frame)
             return;
         while (mNextStart < mByStart.size() && mSteps[mByStart[mNextStart]].frame <= mNextFrame) {
             const size_t step = mByStart[mNextStart++];
             mLive.insert(std::upper_bound(mLive.begin(), mLive.end(), step), step);
+        }
+        if (!WaitsOver(frame)) {
+            // The script's clock stands still: this script frame is tried again for the next
+            // game frame.
+            mWaited = frame + 1 - mNextFrame;
+            return;
         }
         for (const size_t step : mLive)
             QueueStepEvent(engine, mSteps[step], mNextFrame, frame);

@@ -16,6 +16,17 @@ namespace bb {
 //   200 click 360 100              a click at canvas point (360, 100)
 //   240 drag 100 150 600 150 30    press at the first point, move there over 30 frames, release
 //   300 key back                   the back key
+//   +30 press UIPause.BackHome     "+N": N frames after the line before (or after its wait ended)
+//   310 wait UIContinue.Continue   holds the script until a control bound to that action can be
+//                                  touched: active, interactable, its centre on the screen and
+//                                  nothing drawn over it
+//   900 quit                       ends the run there, through the same exit as its last frame
+//
+// A wait stops the script's clock: while it holds, no frame of the script passes (a drag under
+// way stays where it is), and every later line comes as many game frames later as the wait took.
+// So the game's own pace (a server's answer, a game that lasts as long as its balls) never has to
+// be guessed in frames. Within its frame a wait comes first. A run that ends while a wait holds
+// logs what it was waiting for.
 //
 // Canvas points are UI units from the bottom-left corner of the 720 x 1280 canvas (the same as
 // game-view screen pixels). Blank lines and lines starting with '#' are ignored; a malformed line
@@ -25,7 +36,7 @@ class InputScript {
 public:
     struct Step {
         uint64_t frame = 0;
-        enum class Kind { Press, Click, Drag, Key } kind = Kind::Click;
+        enum class Kind { Press, Click, Drag, Key, Wait, Quit } kind = Kind::Click;
         std::string action;
         Vector2 from, to;
         int frames = 0;
@@ -39,6 +50,11 @@ public:
     // the end of frame N - 1, before that frame reads input).
     void Attach(Engine& engine);
 
+    // Game frames the waits have held the script so far.
+    uint64_t WaitedFrames() const { return mWaited; }
+    // The action a wait is holding the script for now, "" when none is.
+    const std::string& WaitingFor() const { return mWaitingFor; }
+
 private:
     // Queues the events of every frame up to `frame` that are not queued yet. Within a frame the
     // events of overlapping steps follow the order of their lines.
@@ -46,12 +62,17 @@ private:
     // The one event (if any) that `step` has in `frame`; `due` is the frame the caller queues for.
     void QueueStepEvent(Engine& engine, const Step& step, uint64_t frame, uint64_t due);
     static uint64_t LastFrame(const Step& step);
+    // Whether every wait that begins in script frame mNextFrame is over (logged when one ends).
+    bool WaitsOver(uint64_t due);
 
     std::vector<Step> mSteps;     // in line order
     std::vector<size_t> mByStart; // indices into mSteps by first frame, then line
     size_t mNextStart = 0;        // the next entry of mByStart to begin
     std::vector<size_t> mLive;    // steps begun and not yet finished, in line order
-    uint64_t mNextFrame = 0;      // the first frame whose events are not queued yet
+    uint64_t mNextFrame = 0;      // the first script frame whose events are not queued yet
+    uint64_t mWaited = 0;         // game frame = script frame + mWaited
+    uint64_t mWaitStart = 0;      // the game frame the wait under way began
+    std::string mWaitingFor;
 };
 
 } // namespace bb

@@ -235,6 +235,9 @@ int Launcher::Run(const LaunchOptions& options)
             host->Run(options.frames);
             if (const int signal = StopSignal::Received())
                 Log::Info("Launcher: stopping at frame {} on {}", Time::FrameCount(), StopSignal::Name(signal));
+            if (!script.WaitingFor().empty())
+                Log::Warn("Launcher: the run ended at frame {} with the input script still waiting for {}",
+                          Time::FrameCount(), Log::Quote(script.WaitingFor()));
         }
         // However the run ended (its last frame, the window closed, a signal), the game keeps
         // what it holds before the summary and the final save.

@@ -281,6 +281,18 @@ GameObject* EventSystem::FindControlByAction(const std::string& actionName)
     return first;
 }
 
+bool EventSystem::CanTouch(const GameObject* control)
+{
+    Vector2 at;
+    if (!control || !ScreenPointOf(control, at))
+        return false;
+    if (at.x < 0 || at.y < 0 || at.x > static_cast<float>(Screen::kWidth) || at.y > static_cast<float>(Screen::kHeight))
+        return false;
+    const EventSystem* events = Find();
+    const GameObject* top = events ? events->RaycastTop(at) : nullptr;
+    return top && (top == control || top->IsDescendantOf(control));
+}
+
 Vector2 EventSystem::ScreenToWorld(Vector2 screen)
 {
     if (const Camera* camera = Camera::Main())

@@ -61,6 +61,9 @@ public:
     static GameObject* FindControlByAction(const std::string& actionName);
     // The screen point at the centre of a UI node's rectangle; false without a rectangle.
     static bool ScreenPointOf(const GameObject* node, Vector2& screen);
+    // Whether a finger could press `control` now: it has a rectangle whose centre is on the
+    // screen and a press there would reach it (nothing drawn over it). False for null.
+    static bool CanTouch(const GameObject* control);
     // Queues a press and a release at the centre of `node` on `input`: the click then travels
     // the real event path over the next frames. False (logged) when the node has no rectangle.
     static bool QueueClick(Input& input, const GameObject* node);

@@ -12,16 +12,20 @@ RandomStream& Gen()
     return generator;
 }
 uint64_t gSeed = 0;
+uint64_t gSeedings = 0;
 
 } // namespace
 
 void Random::Seed(uint64_t seed)
 {
     gSeed = seed;
+    ++gSeedings;
     Gen().Seed(seed);
 }
 
 uint64_t Random::LastSeed() { return gSeed; }
+
+uint64_t Random::Seedings() { return gSeedings; }
 
 uint64_t Random::NextU64() { return Gen().Next(); }
 

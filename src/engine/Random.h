@@ -12,6 +12,8 @@ public:
     static void Seed(uint64_t seed);
     // The seed of the last Seed() (0 before any): streams of their own start from it.
     static uint64_t LastSeed();
+    // How many times Seed() has run: a stream of its own starts again when this changes.
+    static uint64_t Seedings();
     // Uniform integer in [0, n); 0 when n <= 0.
     static int Range(int n);
     // Uniform integer in [min, max); min when max <= min.

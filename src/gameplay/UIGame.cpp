@@ -396,9 +396,14 @@ void UIGame::GameContinueForFree()
 
 void UIGame::GameRetry()
 {
+    GameGiveUpToRetry();
+    StartGame();
+}
+
+void UIGame::GameGiveUpToRetry()
+{
     GameGiveUp();
     SendGameEvent("retry");
-    StartGame();
 }
 
 void UIGame::GameGiveUp()

@@ -97,6 +97,9 @@ public:
     void GameContinueForFree();
     void GameRetry();
     void GameGiveUp();
+    // The first half of a retry: the game is given up and the retry reported; the caller starts
+    // the new game (the pop-ups' retry buttons do it once they have closed).
+    void GameGiveUpToRetry();
     void GameChallengeFinish();
     void ReleaseBalls(int num, int rank);
     void AddCoins(int num);

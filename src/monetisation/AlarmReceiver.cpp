@@ -3,13 +3,15 @@
 #include "monetisation/AdSdk.h"
 #include "monetisation/NotificationUtil.h"
 
-#include "common/Utils.h"
 #include "device/DeviceBridge.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 
 #include <cstdint>
 
 namespace bb {
+
+AlarmReceiver::AlarmReceiver() : mRandom(Random::LastSeed() ^ 0xA1A83EC5ull) {}
 
 double AlarmReceiver::SecondsOf(int hours)
 {
@@ -32,7 +34,7 @@ void AlarmReceiver::SetNotifications()
         return;
     for (size_t i = 0; i < hours.size(); ++i) {
         const int h = hours[i];
-        const char* text = h < 120 ? kShortTexts[Utils::GetRandomInt(4)] : kLongText;
+        const char* text = h < 120 ? kShortTexts[mRandom.Range(4)] : kLongText;
         util->NotificationMessage(static_cast<int>(i), text, title, text, SecondsOf(h));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ProcessSingleton.h"
+#include "engine/RandomStream.h"
 
 #include <string>
 
@@ -10,7 +11,10 @@ namespace bb {
 // of the online configuration (24, 72 and 120 hours unless "notification" says otherwise), each
 // with a text picked for its delay and the game's display name as title, through
 // NotificationUtil. The same indexes are scheduled again at every start, which moves the
-// reminders forward from the latest start. Single instance, main thread.
+// reminders forward from the latest start. The texts come from a stream of random numbers of its
+// own (seeded from the run's seed): the reminders are set when the configuration arrives, which
+// can be in the middle of a game, and must not change the game's numbers. Single instance, main
+// thread.
 class AlarmReceiver : public ProcessSingleton<AlarmReceiver> {
 public:
     // The reminder texts for delays under 120 hours; one is picked at random for each.
@@ -32,7 +36,9 @@ public:
 
 private:
     friend ProcessSingleton;
-    AlarmReceiver() = default;
+    AlarmReceiver();
+
+    RandomStream mRandom;
 };
 
 } // namespace bb

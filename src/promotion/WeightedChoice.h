@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Utils.h"
+#include "promotion/PromotionRandom.h"
 
 #include <optional>
 #include <utility>
@@ -37,12 +37,13 @@ public:
         }
         return result;
     }
-    // Pick with r uniform in [0, total) (0 when the total is 0).
+    // Pick with r uniform in [0, total) (0 when the total is 0), from the promotion's own
+    // stream (PromotionRandom), never the game's.
     std::optional<T> PickRandom() const
     {
         if (mPairs.empty())
             return std::nullopt;
-        return Pick(Utils::GetRandomInt(mTotal));
+        return Pick(PromotionRandom::Range(mTotal));
     }
 
 private:

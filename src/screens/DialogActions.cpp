@@ -93,7 +93,8 @@ void DialogActions::RetryGame(UIFloatDialog& dialog)
         dialog.Close(true);
         return;
     }
-    game->GameGiveUp();
+    // A retry from a pop-up is the player's retry: reported like one, before the new start.
+    game->GameGiveUpToRetry();
     game->GetGameObject()->SetActive(false);
     const Ref<UIGame> again(game);
     dialog.afterCloseCallback = Callback<>([again] {

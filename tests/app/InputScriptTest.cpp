@@ -36,14 +36,20 @@ TEST(InputScriptTest, ReadsEveryVerbAndSkipsMalformedLinesWithTheirNumber)
                                     "x click 1 2\n"
                                     "60 drag 1 2 3\n"
                                     "70 key home\n"
-                                    "80 click 1 2 3\n",
+                                    "80 click 1 2 3\n"
+                                    "+5 wait UIContinue.Continue\n"
+                                    "+-5 quit\n"
+                                    "90 wait\n"
+                                    "95 quit now\n",
                                     "run.txt");
     EXPECT_FALSE(clean);
-    ASSERT_EQ(script.Steps().size(), 4u);
+    ASSERT_EQ(script.Steps().size(), 5u);
     EXPECT_EQ(script.Steps()[0].action, "UIHome.OnPlay");
     EXPECT_EQ(script.Steps()[2].to, (Vector2{600, 150}));
     EXPECT_EQ(script.Steps()[2].frames, 30);
-    for (int line : {7, 8, 9, 10, 11})
+    EXPECT_EQ(script.Steps()[4].frame, 45u) << "after the line before that was read";
+    EXPECT_EQ(script.Steps()[4].kind, InputScript::Step::Kind::Wait);
+    for (int line : {7, 8, 9, 10, 11, 13, 14, 15})
         EXPECT_TRUE(log.Contains("run.txt:" + std::to_string(line) + ":")) << line;
 }
 
@@ -83,6 +89,62 @@ TEST(InputScriptTest, PressAndDragTravelTheRealInputPath)
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
     EXPECT_EQ(Input::GetMousePosition(), (Vector2{300, 100}));
     EXPECT_EQ(Clicked::hits, 1) << "a drag away from the button clicks nothing";
+}
+
+// A wait holds the script's clock until a finger could press the control: not while it is
+// hidden, not while something is drawn over it. Relative frames then count from the wait's end,
+// a drag under way stays where it was (and ends before the press), and a quit line ends the run.
+TEST(InputScriptTest, AWaitHoldsTheScriptUntilTheControlCanBePressed)
+{
+    test::TempResources res;
+    ComponentRegistry::Get().Register<Clicked>();
+    ComponentRegistry::Get().RegisterAction<Clicked>("Hit", &Clicked::Hit);
+    res.Write("Prefabs/Screen.json", R"({ "name": "Canvas", "components": [ {"type": "Canvas"}, {"type": "Clicked"} ],
+        "children": [ { "name": "Play", "active": false, "rect": { "anchoredPosition": [0, -400], "sizeDelta": [200, 80] },
+                        "components": [ {"type": "Image"}, {"type": "Button", "onClick": "Clicked.Hit"} ] },
+                      { "name": "Cover", "active": false, "rect": { "anchorMin": [0, 0], "anchorMax": [1, 1] },
+                        "components": [ {"type": "Image"} ] } ] })");
+    Engine engine;
+    GameObject::Create("Camera")->AddComponent<Camera>();
+    GameObject* canvas = Templates::Instantiate("Prefabs/Screen");
+    ASSERT_NE(canvas, nullptr);
+    GameObject* play = canvas->Find("Play");
+    GameObject* cover = canvas->Find("Cover");
+    ASSERT_TRUE(play && cover);
+    Clicked::hits = 0;
+    InputScript script;
+    ASSERT_TRUE(script.Parse("2 drag 0 0 100 0 5\n"
+                             "5 wait Clicked.Hit\n"
+                             "+8 press Clicked.Hit\n"
+                             "+20 quit\n",
+                             "t"));
+    EXPECT_EQ(script.Steps()[2].frame, 13u);
+    EXPECT_EQ(script.Steps()[3].frame, 33u);
+    script.Attach(engine);
+    engine.RunFrames(20);
+    EXPECT_EQ(script.WaitingFor(), "Clicked.Hit") << "hidden";
+    const Vector2 held = Input::GetMousePosition();
+    EXPECT_TRUE(Input::GetMouseButton(0)) << "the drag is under way";
+    cover->SetActive(true);
+    play->SetActive(true);
+    engine.RunFrames(10);
+    EXPECT_EQ(script.WaitingFor(), "Clicked.Hit") << "covered";
+    EXPECT_EQ(Input::GetMousePosition(), held) << "the drag waits with the script";
+    EXPECT_EQ(Clicked::hits, 0);
+    cover->SetActive(false);
+    const uint64_t free = Time::FrameCount();
+    engine.RunFrames(15);
+    EXPECT_EQ(script.WaitingFor(), "");
+    ASSERT_EQ(Clicked::hits, 1);
+    EXPECT_GE(Clicked::hitFrame, free + 8);
+    EXPECT_LE(Clicked::hitFrame, free + 13);
+    const uint64_t waited = script.WaitedFrames();
+    EXPECT_GE(waited, 25u);
+    EXPECT_LE(waited, 29u);
+    EXPECT_FALSE(engine.QuitRequested());
+    engine.RunFrames(30);
+    EXPECT_TRUE(engine.QuitRequested()) << "quit, 20 frames after the press";
+    EXPECT_EQ(Clicked::hits, 1);
 }
 
 // A script drives the phone's store sheet too, while the game is paused behind it: a press and

@@ -1,6 +1,7 @@
 #include "monetisation/ServicesFixture.h"
 
 #include "monetisation/AlarmReceiver.h"
+#include "engine/Random.h"
 #include "monetisation/NotificationUtil.h"
 
 #include "engine/Clock.h"
@@ -107,6 +108,22 @@ TEST_F(RemindersTest, EveryShortTextComesUpAndEachStartReschedulesTheSameIndexes
     }
     EXPECT_EQ(texts.size(), 4u) << "the four short texts are picked at random";
     EXPECT_EQ(Reminders().size(), 8u) << "scheduling again replaces the same indexes";
+}
+
+// The reminders are scheduled when the configuration arrives, at a moment the network decides
+// (in the middle of a game when the server is slow): their texts are picked from a stream of
+// their own, so the game's next random numbers stay those of its seed. They used to come from
+// the game's stream.
+TEST_F(RemindersTest, PickingTheTextsLeavesTheGamesRandomNumbersAlone)
+{
+    AdSdk* sdk = Start(WriteParams({{"ad_provider", "own=1"}, {"notification", "exe=1;timespan=1,2,3,4,5,6,7,8"}}));
+    ASSERT_TRUE(UntilReady(sdk));
+    Random::Seed(91);
+    const uint64_t gameFirst = Random::NextU64();
+    Random::Seed(91);
+    AlarmReceiver::Instance()->SetNotifications();
+    EXPECT_EQ(Reminders().size(), 8u);
+    EXPECT_EQ(Random::NextU64(), gameFirst) << "the texts were drawn from the game's stream";
 }
 
 TEST_F(RemindersTest, OffThePhoneNothingIsScheduled)

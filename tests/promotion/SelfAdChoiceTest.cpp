@@ -6,6 +6,8 @@
 #include "engine/Random.h"
 
 #include <map>
+#include <set>
+#include <vector>
 
 namespace bb::test {
 namespace {
@@ -91,6 +93,32 @@ TEST(SelfAdWeights, PickReturnsTheCandidateWithTheSmallestRunningTotalAboveR)
     zeros.Add(0, 'b');
     EXPECT_EQ(zeros.PickRandom(), std::nullopt) << "a total of 0 chooses nothing";
     EXPECT_EQ(WeightedChoice<char>().PickRandom(), std::nullopt);
+}
+
+// The promotion chooses when the network lets it (an icon that has just arrived, a catalogue that
+// came late), so its draws come from a stream of its own: whatever it picks, the game's next
+// random numbers are those of its seed, and a game replays the same at any pace of the server.
+// Its picks used to take numbers from the game's stream, so the balls of a game depended on when
+// the promotion's files had arrived. The promotion's own picks replay with the run's seed.
+TEST(SelfAdWeights, PicksLeaveTheGamesRandomNumbersAlone)
+{
+    WeightedChoice<int> choice;
+    for (int i = 0; i < 10; ++i)
+        choice.Add(1, i);
+    const auto picks = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < 100; ++i)
+            out.push_back(choice.PickRandom().value_or(-1));
+        return out;
+    };
+    Random::Seed(77);
+    const uint64_t gameFirst = Random::NextU64();
+    Random::Seed(77);
+    const std::vector<int> first = picks();
+    EXPECT_EQ(Random::NextU64(), gameFirst) << "the picks drew from the game's stream";
+    Random::Seed(77);
+    EXPECT_EQ(picks(), first) << "the same seed, the same picks";
+    EXPECT_EQ(std::set<int>(first.begin(), first.end()).size(), 10u) << "every candidate comes up";
 }
 
 class SelfAdChoice : public PromotionFixture {

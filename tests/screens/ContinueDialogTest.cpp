@@ -1,4 +1,5 @@
 #include "screens/PopupFixture.h"
+#include "data/DataGameTarget.h"
 
 #include "screens/UIContinue.h"
 #include "screens/UITipNoStars.h"
@@ -118,6 +119,32 @@ TEST_F(ContinueDialogTest, TheVideoContinueIsOfferedOncePerGame)
     offer = GameOver(game);
     ASSERT_NE(offer, nullptr);
     EXPECT_TRUE(VideoOffered(offer));
+}
+
+// The player retries with the retry buttons of the continue and pause dialogs: each retry is
+// reported between the abandoned game and the new one's start, with the target index of the
+// moment. They used to start the new game without reporting the retry at all.
+TEST_F(ContinueDialogTest, RetryFromTheContinueAndPauseDialogsIsReported)
+{
+    InstallPhone();
+    Boot();
+    UIGame* game = Play();
+    const std::string key = "UMENG_EVENT_GAME_EVENT_" + std::to_string(DataGameTarget::Instance()->mCurrentTargetIndex());
+    UIContinue* offer = GameOver(game);
+    ASSERT_NE(offer, nullptr);
+    phone.events.clear();
+    Click(offer, "Window/RetryButton");
+    Frames(kShown);
+    EXPECT_EQ(phone.events, (std::vector<std::pair<std::string, std::string>>{{key, "retry"}, {key, "start"}}));
+
+    phone.events.clear();
+    control->ShowPause();
+    Frames(kShown);
+    ASSERT_FALSE(control->uiPause.IsEmpty());
+    Click(control->uiPause.Get(), "Window/RetryButton");
+    Frames(kShown);
+    EXPECT_TRUE(control->uiPause.IsEmpty());
+    EXPECT_EQ(phone.events, (std::vector<std::pair<std::string, std::string>>{{key, "retry"}, {key, "start"}}));
 }
 
 TEST_F(ContinueDialogTest, AContinueVideoThatEndsAfterGoingHomeChangesNothing)
