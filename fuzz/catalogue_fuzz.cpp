@@ -30,6 +30,7 @@
 #include "promotion/SelfAd.h"
 #include "promotion/SelfAdJson.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -65,9 +66,13 @@ size_t Utf8Chars(const std::string& text)
     return n;
 }
 
+// A scheme is case-insensitive ("MARKET://" is a market address).
 bool IsStoreLink(const std::string& url)
 {
-    return url.rfind("market://", 0) == 0 || url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    std::string head = url.substr(0, 9);
+    for (char& c : head)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return head.rfind("market://", 0) == 0 || head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
 }
 
 } // namespace
