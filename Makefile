@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 ARGS       ?=
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all deps configure build run demo test test-asan bench clean
+.PHONY: all deps configure build run demo test test-asan bench fuzz fuzz-build fuzz-replay clean
 
 all: build
 
@@ -45,5 +45,27 @@ test-asan:
 bench: build
 	@bash scripts/run-benchmarks $(BUILD)
 
+# libFuzzer targets (fuzz/README.md): built with clang into their own tree, never part of
+# `make test`. `make fuzz FUZZ_SECONDS=600 FUZZ_TARGETS="records catalogue" FUZZ_JOBS=5` runs each
+# target for that long, at most FUZZ_JOBS at a time, with its corpus in FUZZ_CORPUS (outside the
+# sources); `make fuzz-replay` runs every target once over its seeds and fuzz/regressions/.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS    ?= 5
+FUZZ_TARGETS ?= params records strategy catalogue templates inputscript image agent
+FUZZ_CORPUS  ?= $(CURDIR)/$(FUZZ_BUILD)/corpus
+
+fuzz-build: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE= \
+	  -DBB_FUZZ=ON -DBB_TESTS=OFF -DBB_BENCH=OFF -DBB_WERROR=$(WERROR) -DCCACHE_PROGRAM=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+
+fuzz: fuzz-build
+	@bash fuzz/run-fuzz --build $(FUZZ_BUILD) --seconds $(FUZZ_SECONDS) --jobs $(FUZZ_JOBS) \
+	  --corpus $(FUZZ_CORPUS) $(FUZZ_TARGETS)
+
+fuzz-replay: fuzz-build
+	@bash fuzz/run-fuzz --build $(FUZZ_BUILD) --replay $(FUZZ_TARGETS)
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -492,7 +492,10 @@ std::vector<AutoplayBot::Landing> AutoplayBot::PredictLandings(const UIGame& gam
 // player's aim error.
 bool AutoplayBot::PlanCatch(const UIGame& game, const std::vector<Landing>& landings, float boardX, float halfWidth)
 {
-    const auto [lo, hi] = game.GetJumpBoardRange(); // where the board's centre may go
+    // Where the board's centre may go (plain names, not a structured binding: lambdas below use them).
+    const auto range = game.GetJumpBoardRange();
+    const float lo = range.first;
+    const float hi = range.second;
     const float cover = halfWidth * kCatchCover;
     const float speed = mTraits.handSpeed;
     // Whether the board at `from` (at time `now`) can be under landing `l`, and where it then is.

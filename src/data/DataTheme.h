@@ -34,14 +34,15 @@ public:
     int GetCurrentThemeId() const;
     void Save();
 
-private:
-    friend ProcessSingleton;
-    DataTheme();
-    void InitData();
     // Reads a stored list: an entry that is not 0, 1 or 2 becomes locked, a second selected
     // theme becomes owned, the first theme is never locked, and a repaired list without a
     // selected theme selects the first. Each repair is logged and marks the result repaired.
     static SaveLoad<std::vector<int32_t>> ReadList(const std::string& stored);
+
+private:
+    friend ProcessSingleton;
+    DataTheme();
+    void InitData();
 
     std::vector<int32_t> dataThemes;
 };

@@ -6,19 +6,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace bb {
 
 using json = nlohmann::json;
 
 namespace {
 
-bool ReadFloat(const json& j, float& out)
-{
-    if (!j.is_number())
-        return false;
-    out = j.get<float>();
-    return true;
-}
+bool ReadFloat(const json& j, float& out) { return FieldBinder::ToFloat(j, out); }
 
 bool ReadVec(const json& j, float* out, size_t minCount, size_t maxCount)
 {
@@ -30,21 +28,9 @@ bool ReadVec(const json& j, float* out, size_t minCount, size_t maxCount)
     return true;
 }
 
-bool Read(const json& j, int& v)
-{
-    if (!j.is_number_integer() && !(j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<int>(j.get<double>()))))
-        return false;
-    v = j.is_number_integer() ? static_cast<int>(j.get<int64_t>()) : static_cast<int>(j.get<double>());
-    return true;
-}
-bool Read(const json& j, float& v) { return ReadFloat(j, v); }
-bool Read(const json& j, double& v)
-{
-    if (!j.is_number())
-        return false;
-    v = j.get<double>();
-    return true;
-}
+bool Read(const json& j, int& v) { return FieldBinder::ToInt(j, v); }
+bool Read(const json& j, float& v) { return FieldBinder::ToFloat(j, v); }
+bool Read(const json& j, double& v) { return FieldBinder::ToDouble(j, v); }
 bool Read(const json& j, bool& v)
 {
     if (!j.is_boolean())
@@ -125,6 +111,53 @@ const char* TypeName(const json& j) { return j.type_name(); }
 
 } // namespace
 
+bool FieldBinder::ToDouble(const json& j, double& out)
+{
+    if (!j.is_number())
+        return false;
+    const double d = j.get<double>();
+    // JSON text never holds NaN or infinity (the reader refuses 1e400), but a value built in code may.
+    if (!std::isfinite(d))
+        return false;
+    out = d;
+    return true;
+}
+
+bool FieldBinder::ToFloat(const json& j, float& out)
+{
+    double d = 0;
+    if (!ToDouble(j, d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool FieldBinder::ToInt(const json& j, int& out)
+{
+    constexpr int64_t kLeast = std::numeric_limits<int>::min();
+    constexpr int64_t kMost = std::numeric_limits<int>::max();
+    if (j.is_number_unsigned()) {
+        const uint64_t u = j.get<uint64_t>();
+        if (u > static_cast<uint64_t>(kMost))
+            return false;
+        out = static_cast<int>(u);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        const int64_t i = j.get<int64_t>();
+        if (i < kLeast || i > kMost)
+            return false;
+        out = static_cast<int>(i);
+        return true;
+    }
+    // A whole number written with a fraction or an exponent ("3.0", "1e3").
+    double d = 0;
+    if (!ToDouble(j, d) || d != std::trunc(d) || d < static_cast<double>(kLeast) || d > static_cast<double>(kMost))
+        return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
 FieldBinder::FieldBinder(const json& properties, GameObject& node, Component& component, std::string source)
     : mProperties(properties), mNode(node), mComponent(component), mSource(std::move(source))
 {
@@ -176,9 +209,9 @@ std::vector<std::string> FieldBinder::UnusedFields() const
             ReportError(fmt::format("field '{}': expected {}, found {}", name, Expected, TypeName(*j))); \
     }
 
-BB_BIND_VALUE(int, "an integer")
-BB_BIND_VALUE(float, "a number")
-BB_BIND_VALUE(double, "a number")
+BB_BIND_VALUE(int, "an integer of the int range")
+BB_BIND_VALUE(float, "a number of the float range")
+BB_BIND_VALUE(double, "a finite number")
 BB_BIND_VALUE(bool, "true or false")
 BB_BIND_VALUE(std::string, "a string")
 BB_BIND_VALUE(Vector2, "[x, y]")
@@ -289,10 +322,10 @@ std::vector<FieldBinder::ParsedAction> FieldBinder::ParseActions(const char* nam
                 hasArg = true;
                 if (a.is_boolean())
                     fixedArg = a.get<bool>();
-                else if (a.is_number_integer())
-                    fixedArg = static_cast<int>(a.get<int64_t>());
-                else if (a.is_number())
-                    fixedArg = a.get<float>();
+                else if (int i = 0; a.is_number_integer() && ToInt(a, i))
+                    fixedArg = i;
+                else if (float f = 0; !a.is_number_integer() && ToFloat(a, f))
+                    fixedArg = f;
                 else if (a.is_string())
                     fixedArg = a.get<std::string>();
                 else

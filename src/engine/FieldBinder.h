@@ -27,6 +27,13 @@ class FieldBinder {
 public:
     FieldBinder(const nlohmann::json& properties, GameObject& node, Component& component, std::string source);
 
+    // A JSON number as the type holds it. JSON numbers have no range: false for a value that is
+    // no number and for a number the type cannot hold (past a float's range it would become
+    // infinite, past an int's it would wrap, a fraction is no int), and `out` is left as it was.
+    static bool ToFloat(const nlohmann::json& j, float& out);
+    static bool ToDouble(const nlohmann::json& j, double& out);
+    static bool ToInt(const nlohmann::json& j, int& out);
+
     void Bind(const char* name, int& value);
     void Bind(const char* name, float& value);
     void Bind(const char* name, double& value);

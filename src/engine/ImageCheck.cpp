@@ -84,10 +84,35 @@ ImageCheck::Result InspectPng(const uint8_t* d, size_t n, const std::string& nam
     if (!depthOk || ihdr[18] != 0 || ihdr[19] != 0 || ihdr[20] > 1)
         return Fail(name, "a PNG with an impossible header (colour type " + std::to_string(colour) + ", depth " +
                               std::to_string(depth) + ")");
-    const size_t from = n > kTailWindow ? n - kTailWindow : 0;
-    const uint8_t* end = std::search(d + from, d + n, std::begin(kPngEnd), std::end(kPngEnd));
-    if (end == d + n)
-        return Fail(name, "a PNG that does not end (no IEND chunk: the file is cut short)");
+    // Every chunk must lie inside the file, up to the IEND chunk. The decoder is not told where
+    // the file ends: a chunk whose length runs past it is filled from whatever its buffer held,
+    // and such a file of a few hundred bytes kept the decoder busy for seconds.
+    size_t at = 8;
+    size_t chunks = 0;
+    bool haveData = false;
+    while (true) {
+        if (n - at < 12)
+            return Fail(name, "a PNG that does not end (no IEND chunk: the file is cut short)");
+        const uint32_t length = BigEndian32(d + at);
+        ++chunks;
+        if (length > 0x7FFFFFFFu || length > n - at - 12)
+            return Fail(name, "a PNG that does not end (chunk " + std::to_string(chunks) +
+                                  " runs past the end of the file: it is cut short or damaged)");
+        const uint8_t* type = d + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            haveData = true;
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            if (std::memcmp(d + at, kPngEnd, sizeof kPngEnd) != 0)
+                return Fail(name, "a PNG whose IEND chunk is damaged");
+            at += sizeof kPngEnd;
+            break;
+        }
+        at += 12 + static_cast<size_t>(length);
+    }
+    if (!haveData)
+        return Fail(name, "a PNG without picture data (no IDAT chunk)");
+    if (n - at > kTailWindow)
+        return Fail(name, "a PNG that does not end at its IEND chunk (" + std::to_string(n - at) + " bytes follow it)");
     ImageCheck::Result r;
     r.ok = true;
     r.header = {ImageCheck::Format::Png, static_cast<int>(w), static_cast<int>(h)};

@@ -20,12 +20,16 @@ struct ImageLimits {
 // Pictures that come from outside the game (downloaded promotion icons and pictures) are looked
 // at before anything decodes them. A file passes when it is no larger than a few megabytes, is a
 // PNG or a JPEG by its magic bytes, has a well-formed header whose width and height are each
-// between 1 and 4096 pixels, and is complete (a PNG ends with its IEND chunk, a JPEG has its end
-// marker after the scan). Only then is it decoded, by the decoder of the format found, and it
-// must decode to the size its header states. So a file that claims 30000 x 30000 pixels never
-// reaches the decoder, and a text file named .png never becomes a texture.
+// between 1 and 4096 pixels, and is complete (a PNG's chunks, picture data among them, each lie
+// inside the file up to its IEND chunk; a JPEG has its end marker after the scan). Only then is
+// it decoded, by the decoder of the format found, and it must decode to the size its header
+// states. So a file that claims 30000 x 30000 pixels never reaches the decoder, a text file
+// named .png never becomes a texture, and a chunk that claims more bytes than the file holds
+// never makes the decoder read past the end (it would decode whatever its buffer held, for
+// seconds).
 //
-// Cost: the checks read the header and the last few kilobytes only; decoding is the usual cost.
+// Cost: the checks read a PNG's chunk headers, a JPEG's header and last few kilobytes; decoding
+// is the usual cost.
 // Messages start with "ImageCheck: " and name the file.
 class ImageCheck {
 public:

@@ -27,11 +27,14 @@ std::unordered_map<std::string, std::shared_ptr<const json>>& Cache()
     return cache;
 }
 
+// Transform values are numbers a float holds (FieldBinder::ToFloat): a number past that range
+// would put the node at infinity, where the physics world refuses its body.
 bool ReadVec2(const json& j, Vector2& out)
 {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+    Vector2 v;
+    if (!j.is_array() || j.size() != 2 || !FieldBinder::ToFloat(j[0], v.x) || !FieldBinder::ToFloat(j[1], v.y))
         return false;
-    out = {j[0].get<float>(), j[1].get<float>()};
+    out = v;
     return true;
 }
 
@@ -39,10 +42,11 @@ bool ReadVec3(const json& j, Vector3& out)
 {
     if (!j.is_array() || j.size() < 2 || j.size() > 3)
         return false;
-    for (const auto& v : j)
-        if (!v.is_number())
-            return false;
-    out = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
+    Vector3 v;
+    if (!FieldBinder::ToFloat(j[0], v.x) || !FieldBinder::ToFloat(j[1], v.y) ||
+        (j.size() == 3 && !FieldBinder::ToFloat(j[2], v.z)))
+        return false;
+    out = v;
     return true;
 }
 
@@ -147,8 +151,8 @@ void ApplyTransform(GameObject& node, const json& j, const std::string& source)
             Log::Error("Template: {}: {}: 'position' must be [x, y] or [x, y, z]", source, node.GetPath());
     }
     if (j.contains("scale")) {
-        if (j["scale"].is_number()) {
-            const float s = j["scale"].get<float>();
+        float s = 0;
+        if (FieldBinder::ToFloat(j["scale"], s)) {
             node.SetLocalScale({s, s, s});
         } else if (ReadVec3(j["scale"], v)) {
             if (j["scale"].size() == 2)
@@ -159,8 +163,8 @@ void ApplyTransform(GameObject& node, const json& j, const std::string& source)
         }
     }
     if (j.contains("rotation")) {
-        if (j["rotation"].is_number())
-            node.SetLocalRotation(j["rotation"].get<float>());
+        if (float degrees = 0; FieldBinder::ToFloat(j["rotation"], degrees))
+            node.SetLocalRotation(degrees);
         else
             Log::Error("Template: {}: {}: 'rotation' must be a number of degrees", source, node.GetPath());
     }

@@ -26,7 +26,7 @@ void AdVungle::OnInit()
             if (!alive.expired())
                 OnAdFinished(placement, completed);
         });
-        sdk->onAdPlayableChanged.AddListener([this, alive](const std::string& placement, bool playable) {
+        sdk->onAdPlayableChanged.AddListener([alive](const std::string& placement, bool playable) {
             if (!alive.expired())
                 Log::Info("AdSdk vungle ad state changed! placementID {}. Now: {}", placement, BoolText(playable));
         });

@@ -164,6 +164,62 @@ TEST_F(TemplateTest, BrokenTemplatesAreLoggedWithFileAndPathAndNeverFatal)
     EXPECT_TRUE(log.Contains("Prefabs/Missing.json"));
 }
 
+// JSON numbers have no range, the fields and transforms do: a number past a float's range would
+// become infinite (and the physics world refuses bodies at infinite positions by aborting), one
+// past an int's would wrap. Such a value is refused like a value of the wrong type.
+TEST_F(TemplateTest, NumbersAFieldOrTransformCannotHoldAreRefused)
+{
+    struct Case {
+        const char* text;
+        const char* expect; // a fragment of the log line
+    };
+    const Case cases[] = {
+        {R"({"name": "N", "position": [0, 6.7e38], "components": [{"type": "BoxCollider2D"}]})", "'position' must be"},
+        {R"({"name": "N", "position": [0, 0, -1e39]})", "'position' must be"},
+        {R"({"name": "N", "rotation": -4e38, "components": [{"type": "BoxCollider2D"}]})", "'rotation' must be"},
+        {R"({"name": "N", "scale": 1e39})", "'scale' must be"},
+        {R"({"name": "N", "scale": [1, 1e39]})", "'scale' must be"},
+        {R"({"name": "N", "rect": {"sizeDelta": [1e39, 1]}})", "bad value in 'rect'"},
+        {R"({"name": "N", "components": [{"type": "Holder", "mSpeed": 3.5e38}]})", "field 'mSpeed'"},
+        {R"({"name": "N", "components": [{"type": "Holder", "mOffset": [1, -1e39]}]})", "field 'mOffset'"},
+        {R"({"name": "N", "components": [{"type": "Holder", "mRank": 3000000000}]})", "field 'mRank'"},
+        {R"({"name": "N", "components": [{"type": "Holder", "mRank": -1e300}]})", "field 'mRank'"},
+        {R"({"name": "N", "components": [{"type": "Holder", "mRank": 18446744073709551615}]})", "field 'mRank'"},
+        {R"({"name": "N", "components": [{"type": "Holder", "mCounts": [1, 4294967296]}]})", "field 'mCounts'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        res.Write("Prefabs/Huge.json", c.text);
+        Templates::ClearCache();
+        log.Clear();
+        GameObject* o = Templates::Instantiate("Prefabs/Huge");
+        ASSERT_NE(o, nullptr) << "the node is still made";
+        EXPECT_TRUE(log.Contains(c.expect)) << "should log '" << c.expect << "'";
+        EXPECT_EQ(o->GetLocalPosition(), (Vector3{0, 0, 0}));
+        EXPECT_EQ(o->GetLocalRotation(), 0.0f);
+        EXPECT_EQ(o->GetLocalScale(), (Vector3{1, 1, 1}));
+        if (auto* h = o->GetComponent<Holder>()) {
+            EXPECT_EQ(h->mRank, 0);
+            EXPECT_EQ(h->mSpeed, 0.0f);
+            EXPECT_EQ(h->mOffset, (Vector2{0, 0}));
+            EXPECT_TRUE(h->mCounts.empty());
+        }
+        engine.Frame();
+        GameObject::Destroy(o);
+        engine.Frame();
+    }
+
+    // The scene the fuzzer found (fuzz/regressions/templates): a collider below a node whose
+    // position is past the float range.
+    res.Write("Scenes/Huge.json",
+              R"({"nodes":[{"children": [{"position":[0,666666666666666666666666666666666666666],)"
+              R"("components":[{"type":"BoxCollider2D"}]}]}]})");
+    log.Clear();
+    ASSERT_TRUE(engine.LoadScene("Huge"));
+    engine.Frame();
+    EXPECT_TRUE(log.Contains("'position' must be"));
+}
+
 TEST_F(TemplateTest, AsyncSceneLoadHoldsAtNinetyPercentUntilActivationIsAllowed)
 {
     res.Write("Scenes/Next.json", R"({ "name": "Next", "physics": { "gravity": [0, 9.81] },

@@ -112,6 +112,13 @@ TEST(ImageCheckTest, OnlyCompletePngAndJpegPicturesOfSaneSizeDecode)
     oversized.resize(ImageCheck::kMaxBytes + 1, 0);
     Bytes gif = Text("GIF89a");
     gif.resize(64, 0);
+    // The first chunk after the header (IDAT) claims more bytes than the file holds.
+    Bytes longChunk = png;
+    longChunk[33] = 0x7F;
+    // The 337-byte PNG the fuzzer found (fuzz/regressions/image): its IDAT claims 71753 bytes,
+    // and given to the decoder it kept it busy for about twelve seconds.
+    const Bytes found = ReadBytes(std::string(BB_RESOURCE_DIR) + "/../fuzz/regressions/image/idat-past-end-of-file.png");
+    ASSERT_EQ(found.size(), 337u);
 
     struct Case {
         const char* name;
@@ -125,6 +132,10 @@ TEST(ImageCheckTest, OnlyCompletePngAndJpegPicturesOfSaneSizeDecode)
         {"largest.png", PngClaiming(png, 4096, 1), "does not decode"}, // the size passes; the data does not match it
         {"truncated.png", Cut(png, png.size() / 2), "does not end"},
         {"header-only.png", Cut(png, 40), "does not end"},
+        {"long-chunk.png", longChunk, "chunk 2 runs past the end of the file"},
+        {"fuzzer-found.png", found, "chunk 2 runs past the end of the file"},
+        {"no-data.png", [&] { Bytes b(png.begin(), png.begin() + 33); b.insert(b.end(), png.end() - 12, png.end()); return b; }(),
+         "without picture data"},
         {"signature-only.png", Cut(png, 8), "too short"},
         {"truncated.jpg", Cut(jpeg, jpeg.size() - 40), "does not end"},
         {"jpeg-header-cut.jpg", Cut(jpeg, 30), "cut short"},

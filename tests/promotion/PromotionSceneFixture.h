@@ -66,9 +66,9 @@ protected:
         catalogue->Init("", "", "");
         AssetDownloader* downloader = AssetDownloader::Instance();
         ASSERT_TRUE(FramesUntil([&] {
-            const AdRewardBoard* board = AdRewardBoard::Existing();
+            const AdRewardBoard* filled = AdRewardBoard::Existing();
             return catalogue->IsFetchDone() && downloader->QueuedCount() == 0 && !downloader->IsRunning() &&
-                   catalogue->PendingPictureChecks() == 0 && board != nullptr && board->inited();
+                   catalogue->PendingPictureChecks() == 0 && filled != nullptr && filled->inited();
         }));
         board = AdRewardBoard::Instance();
     }
