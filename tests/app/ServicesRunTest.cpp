@@ -81,6 +81,11 @@ TEST(ServicesRunTest, OnlineBallTablesOfSingleBallsShootOnlySingleBalls)
                                 {"game_ball_opts", "ball=1/100/100/100/0;shoot=45/100/1.7/2.5/3.8/4.3/90/30/-5"}};
     ASSERT_TRUE(Files::WriteAtomic(dir / "single.json", single.dump()));
     const std::string common = "--headless --autoplay --frames 20000 --seed 3 --summary ";
+    // The tables are kept from an earlier run, as on a phone that fetched them before: the file
+    // is read again on a worker thread, which a busy machine can hold past the first volley.
+    std::filesystem::create_directories(dir / "a");
+    ASSERT_TRUE(Files::WriteAtomic(dir / "a/online_params.json",
+                                   nlohmann::json{{"source", std::string(dir / "single.json")}, {"params", single}}.dump()));
 
     const RunResult run = RunGameLogged(common + "--data-dir " + dir / "a" + " --online-params " + dir / "single.json",
                                         dir / "single.log");
@@ -94,6 +99,7 @@ TEST(ServicesRunTest, OnlineBallTablesOfSingleBallsShootOnlySingleBalls)
     EXPECT_GT(draws, 0);
     EXPECT_EQ(CountLines(log, "selected num: 1\n"), draws) << "every volley drawn is a single ball";
     EXPECT_EQ(CountLines(log, "Strategy online tables incomplete"), 0) << "the online tables were used";
+    EXPECT_EQ(CountLines(log, "serving 2 parameters kept from an earlier run"), 1);
 
     // The same run without the tables draws volleys of several balls.
     const RunResult plain = RunGameLogged(common + "--data-dir " + dir / "b", dir / "plain.log");
