@@ -5,14 +5,14 @@
 // fall through the band, pile up and settle. Each iteration builds both worlds untimed and then
 // times kSteps steps of each; "ratio" is engine time over raw time.
 
-#include "engine/BoxCollider2D.h"
-#include "engine/CircleCollider2D.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/Rigidbody2D.h"
-#include "engine/Scene.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody2D.h"
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>

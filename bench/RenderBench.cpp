@@ -12,23 +12,23 @@
 //     take, on whatever machine runs it.
 // Only the drawing is timed, in CPU time of the thread (other processes on a busy machine then
 // inflate the figures less); the engine frames that move the balls run outside the clock.
-#include "engine/Camera.h"
-#include "engine/Canvas.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Image.h"
-#include "engine/Log.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Sprites.h"
-#include "engine/Text.h"
-#include "engine/TextCache.h"
-#include "engine/TrailRenderer.h"
-#include "engine/WindowHost.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/host/WindowHost.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Sprites.h"
+#include "engine/render/Text.h"
+#include "engine/render/TextCache.h"
+#include "engine/render/TrailRenderer.h"
 
-#include "engine/Sprite.h"
-#include "engine/Texture.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

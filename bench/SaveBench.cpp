@@ -7,9 +7,9 @@
 #include "common/SingletonRegistry.h"
 #include "data/DataUserSave.h"
 #include "data/GameSaveData.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
-#include "engine/PreferenceStore.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // line is still formatted and quoted, only not printed; BB_FUZZ_LOG=1 prints them), and a stop
 // that libFuzzer reports as a crash when a property of the code under test does not hold.
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "device/DesktopActivity.h"
 #include "device/DesktopAgentJournal.h"
 #include "device/DesktopOnlineConfigAgent.h"
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 #include <chrono>
 #include <cstddef>

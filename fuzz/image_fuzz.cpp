@@ -9,10 +9,10 @@
 
 #include "FuzzSupport.h"
 
-#include "engine/Files.h"
-#include "engine/ImageCheck.h"
-#include "engine/Texture.h"
-#include "engine/TextureLoad.h"
+#include "engine/platform/Files.h"
+#include "engine/render/ImageCheck.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureLoad.h"
 
 #include <SDL.h>
 

@@ -9,7 +9,7 @@
 #include "FuzzSupport.h"
 
 #include "app/InputScript.h"
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 #include <algorithm>
 #include <cstddef>

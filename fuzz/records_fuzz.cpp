@@ -19,8 +19,8 @@
 #include "data/DataUser.h"
 #include "data/DataUserSave.h"
 #include "data/GameSaveData.h"
-#include "engine/Files.h"
-#include "engine/PreferenceStore.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/PreferenceStore.h"
 #include "monetisation/AdRewardSave.h"
 #include "monetisation/RateController.h"
 

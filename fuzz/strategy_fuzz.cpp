@@ -14,7 +14,7 @@
 #include "common/OnlineParams.h"
 #include "common/SingletonRegistry.h"
 #include "data/DataGameStrategy.h"
-#include "engine/Random.h"
+#include "engine/core/Random.h"
 
 #include <cmath>
 #include <cstddef>

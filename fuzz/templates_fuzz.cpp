@@ -9,11 +9,11 @@
 
 #include "FuzzSupport.h"
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Resources.h"
-#include "engine/Scene.h"
-#include "engine/Templates.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Templates.h"
 
 #include <cstddef>
 #include <cstdint>

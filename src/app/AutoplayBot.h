@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Engine.h"
-#include "engine/Math.h"
-#include "engine/Ref.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 #include "app/InputScript.h"
 
-#include "engine/EventSystem.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/ui/EventSystem.h"
 
 #include <algorithm>
 #include <fstream>

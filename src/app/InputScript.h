@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Engine.h"
-#include "engine/Math.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
 
 #include <cstdint>
 #include <string>

@@ -15,13 +15,13 @@
 #include "device/DesktopDevice.h"
 #include "device/DesktopOnlineConfigAgent.h"
 #include "device/DeviceBridge.h"
-#include "engine/Engine.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
-#include "engine/PreferenceStore.h"
-#include "engine/Random.h"
-#include "engine/Time.h"
-#include "engine/WindowHost.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/host/WindowHost.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -3,7 +3,7 @@
 #include "app/SimulateStats.h"
 
 #include "data/DataGameTarget.h"
-#include "engine/Files.h"
+#include "engine/platform/Files.h"
 
 #include <fmt/format.h>
 

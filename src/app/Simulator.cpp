@@ -7,11 +7,11 @@
 #include "app/SimulateStats.h"
 
 #include "device/DesktopOnlineConfigAgent.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
-#include "engine/Sprites.h"
-#include "engine/Templates.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Templates.h"
+#include "engine/platform/Files.h"
+#include "engine/render/Sprites.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "common/MessageBus.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <map>
 #include <vector>

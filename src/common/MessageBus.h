@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/CallbackId.h"
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/SingletonRegistry.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Scene.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Scene.h"
 
 #include <mutex>
 #include <string>

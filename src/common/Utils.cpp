@@ -1,11 +1,11 @@
 #include "common/Utils.h"
 
 #include "device/DeviceBridge.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
-#include "engine/RawImage.h"
-#include "engine/TextureLoad.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/Files.h"
+#include "engine/render/RawImage.h"
+#include "engine/render/TextureLoad.h"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Clock.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/platform/Clock.h"
 
 #include <cstdint>
 #include <optional>

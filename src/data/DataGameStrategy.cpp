@@ -2,7 +2,7 @@
 
 #include "common/OnlineParams.h"
 #include "common/Utils.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cstdint>

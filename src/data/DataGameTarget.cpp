@@ -1,7 +1,7 @@
 #include "data/DataGameTarget.h"
 
 #include "data/GameSaveData.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #include "data/DataGameTargetSave.h"
 
 #include "data/SaveJson.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <fmt/format.h>
 

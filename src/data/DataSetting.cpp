@@ -2,7 +2,7 @@
 
 #include "data/GameSaveData.h"
 #include "data/SaveJson.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

@@ -1,7 +1,7 @@
 #include "data/GameSaveData.h"
 
 #include "data/SaveJson.h"
-#include "engine/PreferenceStore.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <fmt/format.h>
 

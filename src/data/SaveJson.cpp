@@ -1,6 +1,6 @@
 #include "data/SaveJson.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <fmt/format.h>
 

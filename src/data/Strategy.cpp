@@ -1,7 +1,7 @@
 #include "data/Strategy.h"
 
-#include "engine/Log.h"
-#include "engine/Random.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 
 #include <algorithm>
 #include <charconv>

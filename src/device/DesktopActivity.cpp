@@ -1,7 +1,7 @@
 #include "device/DesktopActivity.h"
 
 #include "device/DesktopStoreSheet.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

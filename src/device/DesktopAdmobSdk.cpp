@@ -3,7 +3,7 @@
 #include "device/TestAdBanner.h"
 #include "device/TestAdRunner.h"
 #include "device/TestInterstitial.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

@@ -1,9 +1,9 @@
 #include "device/DesktopAgentJournal.h"
 
-#include "engine/Clock.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Files.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -9,7 +9,7 @@
 #include "device/DesktopReminderPlugin.h"
 #include "device/DesktopShareSdk.h"
 #include "device/DeviceBridge.h"
-#include "engine/Files.h"
+#include "engine/platform/Files.h"
 
 namespace bb {
 

@@ -2,9 +2,9 @@
 
 #include "device/TestAdRunner.h"
 #include "device/TestInterstitial.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 
 #include <algorithm>
 #include <functional>

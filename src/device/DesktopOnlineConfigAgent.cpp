@@ -2,11 +2,11 @@
 
 #include "device/StaleTemporaries.h"
 
-#include "engine/Clock.h"
-#include "engine/Engine.h"
-#include "engine/Files.h"
-#include "engine/HttpClient.h"
-#include "engine/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/HttpClient.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -2,9 +2,9 @@
 
 #include "device/StaleTemporaries.h"
 
-#include "engine/Clock.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Files.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

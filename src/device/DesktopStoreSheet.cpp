@@ -1,10 +1,10 @@
 #include "device/DesktopStoreSheet.h"
 
-#include "engine/Button.h"
-#include "engine/GameObject.h"
-#include "engine/Image.h"
-#include "engine/Log.h"
-#include "engine/Text.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Image.h"
+#include "engine/render/Text.h"
+#include "engine/ui/Button.h"
 
 #include <algorithm>
 #include <cctype>

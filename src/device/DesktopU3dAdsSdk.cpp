@@ -1,7 +1,7 @@
 #include "device/DesktopU3dAdsSdk.h"
 
 #include "device/TestAdRunner.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

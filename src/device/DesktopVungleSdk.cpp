@@ -1,7 +1,7 @@
 #include "device/DesktopVungleSdk.h"
 
 #include "device/TestAdRunner.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Engine.h"
-#include "engine/Ref.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Ref.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "device/StaleTemporaries.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <unistd.h>
 

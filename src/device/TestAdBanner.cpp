@@ -1,10 +1,10 @@
 #include "device/TestAdBanner.h"
 
-#include "engine/Button.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Templates.h"
-#include "engine/Text.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
+#include "engine/render/Text.h"
+#include "engine/ui/Button.h"
 
 #include <fmt/format.h>
 

@@ -3,13 +3,13 @@
 #include "device/Activity.h"
 #include "device/DeviceBridge.h"
 #include "device/TestAdScreen.h"
-#include "engine/Canvas.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Input.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/Time.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/render/Canvas.h"
 
 #include <algorithm>
 #include <tuple>

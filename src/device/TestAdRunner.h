@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/TestAdSettings.h"
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,11 @@
 #include "device/TestAdScreen.h"
 
-#include "engine/Button.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Templates.h"
-#include "engine/Text.h"
-#include "engine/Time.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
+#include "engine/core/Time.h"
+#include "engine/render/Text.h"
+#include "engine/ui/Button.h"
 
 #include <fmt/format.h>
 

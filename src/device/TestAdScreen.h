@@ -1,8 +1,8 @@
 #pragma once
 
 #include "device/TestAdRunner.h"
-#include "engine/GameObject.h"
-#include "engine/Ref.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
 
 #include <cstdint>
 #include <functional>

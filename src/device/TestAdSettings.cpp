@@ -1,6 +1,6 @@
 #include "device/TestAdSettings.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

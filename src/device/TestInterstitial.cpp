@@ -1,6 +1,6 @@
 #include "device/TestInterstitial.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

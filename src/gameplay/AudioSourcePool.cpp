@@ -1,11 +1,11 @@
 #include "gameplay/AudioSourcePool.h"
 
 #include "data/DataSetting.h"
-#include "engine/AudioClip.h"
-#include "engine/AudioSystem.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Resources.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
 
 namespace bb {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/Singleton.h"
-#include "engine/AudioSource.h"
-#include "engine/Component.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
 
 #include <mutex>
 #include <string>

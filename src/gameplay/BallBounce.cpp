@@ -1,7 +1,7 @@
 #include "gameplay/BallBounce.h"
 
 #include "gameplay/Ball.h"
-#include "engine/Collision2D.h"
+#include "engine/physics/Collision2D.h"
 
 namespace bb {
 

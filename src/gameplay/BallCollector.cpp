@@ -3,8 +3,8 @@
 #include "gameplay/Ball.h"
 #include "gameplay/Speaker.h"
 #include "gameplay/UIGame.h"
-#include "engine/Collider2D.h"
-#include "engine/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/physics/Collider2D.h"
 
 namespace bb {
 

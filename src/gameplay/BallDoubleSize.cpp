@@ -3,7 +3,7 @@
 #include "gameplay/Ball.h"
 #include "gameplay/FlyTip.h"
 #include "gameplay/Speaker.h"
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 
 namespace bb {
 

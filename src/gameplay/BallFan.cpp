@@ -1,7 +1,7 @@
 #include "gameplay/BallFan.h"
 
-#include "engine/FieldBinder.h"
-#include "engine/TweenAnimation.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/tween/TweenAnimation.h"
 
 namespace bb {
 

@@ -2,9 +2,9 @@
 
 #include "gameplay/Ball.h"
 #include "gameplay/UIGame.h"
-#include "engine/Collider2D.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider2D.h"
 
 namespace bb {
 

@@ -5,8 +5,8 @@
 #include "gameplay/UIGame.h"
 #include "data/DataGameTarget.h"
 #include "screens/UIControl.h"
-#include "engine/Collision2D.h"
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collision2D.h"
 
 #include <algorithm>
 #include <cmath>

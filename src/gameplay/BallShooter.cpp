@@ -2,8 +2,8 @@
 
 #include "gameplay/Ball.h"
 #include "gameplay/Speaker.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
 
 namespace bb {
 

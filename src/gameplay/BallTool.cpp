@@ -1,12 +1,12 @@
 #include "gameplay/BallTool.h"
 
 #include "gameplay/Ball.h"
-#include "engine/Collider2D.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Image.h"
-#include "engine/Tween.h"
-#include "engine/TweenAnimation.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/render/Image.h"
+#include "engine/tween/Tween.h"
+#include "engine/tween/TweenAnimation.h"
 
 namespace bb {
 

@@ -1,10 +1,10 @@
 #include "gameplay/BallsPool.h"
 
 #include "gameplay/Ball.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Rigidbody2D.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Rigidbody2D.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "gameplay/FlyStar.h"
 
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/ParticleSystem.h"
-#include "engine/Templates.h"
-#include "engine/TweenAnimation.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/tween/TweenAnimation.h"
 
 namespace bb {
 

@@ -1,12 +1,12 @@
 #include "gameplay/FlyTip.h"
 
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Templates.h"
-#include "engine/Text.h"
-#include "engine/Time.h"
-#include "engine/TweenAnimation.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
+#include "engine/core/Time.h"
+#include "engine/render/Text.h"
+#include "engine/tween/TweenAnimation.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "gameplay/UIGame.h"
 #include "screens/UIControl.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

@@ -52,7 +52,7 @@
 #include "ui/UIFloatDialog.h"
 #include "ui/UIScrollRectController.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace bb {
 

@@ -1,8 +1,8 @@
 #include "gameplay/GameDragGuide.h"
 
 #include "gameplay/UIGame.h"
-#include "engine/EventSystem.h"
-#include "engine/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/ui/EventSystem.h"
 
 namespace bb {
 

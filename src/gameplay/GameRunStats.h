@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Time.h"
+#include "engine/core/Time.h"
 
 #include <algorithm>
 #include <array>

@@ -7,8 +7,8 @@
 #include "screens/UIControl.h"
 #include "ui/BackKeyArbiter.h"
 #include "ui/UIDialog.h"
-#include "engine/Engine.h"
-#include "engine/Scene.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,13 +1,13 @@
 #include "gameplay/Speaker.h"
 
 #include "data/DataSetting.h"
-#include "engine/AudioClip.h"
-#include "engine/Engine.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/Templates.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Templates.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/Singleton.h"
-#include "engine/AudioSource.h"
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "gameplay/TestUIGame.h"
 
-#include "engine/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace bb {
 

@@ -1,6 +1,6 @@
 #include "gameplay/UIButton.h"
 
-#include "engine/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 #include "gameplay/AudioSourcePool.h"
 
 namespace bb {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Button.h"
+#include "engine/ui/Button.h"
 
 #include <string>
 

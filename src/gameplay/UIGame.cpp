@@ -16,11 +16,11 @@
 #include "monetisation/RateController.h"
 #include "screens/UIControl.h"
 #include "ui/UIFloatDialog.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Text.h"
-#include "engine/Time.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/render/Text.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/UIDialog.h"
-#include "engine/Math.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
 
 #include <array>
 #include <string>

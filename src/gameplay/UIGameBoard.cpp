@@ -4,15 +4,15 @@
 
 #include "gameplay/Ball.h"
 #include "device/DeviceBridge.h"
-#include "engine/Camera.h"
-#include "engine/EventSystem.h"
-#include "engine/GameObject.h"
-#include "engine/Image.h"
-#include "engine/Input.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/PolygonCollider2D.h"
-#include "engine/Rigidbody2D.h"
-#include "engine/Scene.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/PolygonCollider2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Image.h"
+#include "engine/ui/EventSystem.h"
 
 #include <algorithm>
 #include <cmath>

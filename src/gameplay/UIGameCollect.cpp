@@ -6,9 +6,9 @@
 #include "gameplay/FlyTip.h"
 #include "gameplay/GameRunStats.h"
 #include "gameplay/LayerManager.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Rigidbody2D.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Rigidbody2D.h"
 
 #include <fmt/format.h>
 

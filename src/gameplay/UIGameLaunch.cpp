@@ -9,7 +9,7 @@
 #include "gameplay/LayerManager.h"
 #include "data/DataGameStrategy.h"
 #include "data/Strategy.h"
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 
 #include <cmath>
 

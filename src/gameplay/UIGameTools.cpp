@@ -2,7 +2,7 @@
 #include "gameplay/UIGame.h"
 
 #include "gameplay/BallTool.h"
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 
 namespace bb {
 

@@ -1,8 +1,8 @@
 #include "gameplay/WidgetPool.h"
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Templates.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
 
 namespace bb {
 

@@ -2,9 +2,9 @@
 
 #include "common/Callback.h"
 #include "common/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "device/AdNetworks.h"
 #include "device/AdmobSdk.h"
 #include "device/DeviceBridge.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

@@ -3,8 +3,8 @@
 #include "monetisation/AdConfig.h"
 
 #include "common/Utils.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

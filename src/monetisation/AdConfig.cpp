@@ -2,7 +2,7 @@
 
 #include "monetisation/AdSdk.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <fmt/format.h>
 

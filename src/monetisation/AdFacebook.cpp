@@ -3,8 +3,8 @@
 #include "device/AdNetworks.h"
 #include "device/DeviceBridge.h"
 #include "device/FacebookAdSdk.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

@@ -10,7 +10,7 @@
 #include "data/GameSaveData.h"
 #include "device/Activity.h"
 #include "device/DeviceBridge.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 

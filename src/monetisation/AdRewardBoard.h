@@ -3,8 +3,8 @@
 #include "monetisation/AdRewardSave.h"
 
 #include "common/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Routine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
 
 #include <memory>
 #include <string>

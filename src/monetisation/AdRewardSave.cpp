@@ -1,7 +1,7 @@
 #include "monetisation/AdRewardSave.h"
 
 #include "data/SaveJson.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

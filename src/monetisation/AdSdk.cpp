@@ -17,8 +17,8 @@
 #include "common/OnlineParams.h"
 #include "data/GameSaveData.h"
 #include "device/DeviceBridge.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 
 #include <fmt/format.h>
 

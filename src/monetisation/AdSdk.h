@@ -8,11 +8,11 @@
 #include "common/Callback.h"
 #include "common/Singleton.h"
 #include "common/Utils.h"
-#include "engine/Clock.h"
-#include "engine/Component.h"
-#include "engine/RandomStream.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/core/Component.h"
+#include "engine/core/RandomStream.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/platform/Clock.h"
 
 #include <cstdint>
 #include <memory>

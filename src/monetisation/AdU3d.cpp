@@ -3,8 +3,8 @@
 #include "device/AdNetworks.h"
 #include "device/DeviceBridge.h"
 #include "device/U3dAdsSdk.h"
-#include "engine/AudioListener.h"
-#include "engine/Log.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

@@ -4,8 +4,8 @@
 #include "monetisation/NotificationUtil.h"
 
 #include "device/DeviceBridge.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/ProcessSingleton.h"
-#include "engine/RandomStream.h"
+#include "engine/core/RandomStream.h"
 
 #include <string>
 

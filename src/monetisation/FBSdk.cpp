@@ -5,7 +5,7 @@
 #include "common/MessageBus.h"
 #include "device/DeviceBridge.h"
 #include "device/ShareSdk.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cctype>

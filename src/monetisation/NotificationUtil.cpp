@@ -1,7 +1,7 @@
 #include "monetisation/NotificationUtil.h"
 
 #include "device/DeviceBridge.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <cmath>
 #include <limits>

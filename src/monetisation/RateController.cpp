@@ -4,7 +4,7 @@
 #include "data/GameSaveData.h"
 #include "device/Activity.h"
 #include "device/DeviceBridge.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
 

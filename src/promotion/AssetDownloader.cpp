@@ -1,9 +1,9 @@
 #include "promotion/AssetDownloader.h"
 
 #include "common/Utils.h"
-#include "engine/Files.h"
-#include "engine/HttpClient.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/HttpClient.h"
 
 #include <algorithm>
 #include <cctype>

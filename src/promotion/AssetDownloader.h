@@ -2,9 +2,9 @@
 
 #include "common/Callback.h"
 #include "common/Singleton.h"
-#include "engine/Component.h"
-#include "engine/HttpRequest.h"
-#include "engine/HttpResponse.h"
+#include "engine/core/Component.h"
+#include "engine/platform/HttpRequest.h"
+#include "engine/platform/HttpResponse.h"
 
 #include <chrono>
 #include <cstddef>

@@ -10,7 +10,7 @@
 #include "promotion/UIMoreListItem.h"
 #include "screens/UIGiftIcon.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace bb {
 

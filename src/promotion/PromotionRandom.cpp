@@ -1,7 +1,7 @@
 #include "promotion/PromotionRandom.h"
 
-#include "engine/Random.h"
-#include "engine/RandomStream.h"
+#include "engine/core/Random.h"
+#include "engine/core/RandomStream.h"
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 #include "promotion/WeightedChoice.h"
 
 #include "common/Utils.h"
-#include "engine/Log.h"
-#include "engine/TextureLoad.h"
+#include "engine/core/Log.h"
+#include "engine/render/TextureLoad.h"
 
 #include <fmt/format.h>
 

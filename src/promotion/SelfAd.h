@@ -6,8 +6,8 @@
 #include "promotion/SelfAdUnitData.h"
 
 #include "common/Singleton.h"
-#include "engine/Component.h"
-#include "engine/Routine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
 
 #include <cstddef>
 #include <deque>

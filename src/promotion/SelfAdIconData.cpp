@@ -4,7 +4,7 @@
 #include "promotion/SelfAd.h"
 
 #include "common/MessageBus.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

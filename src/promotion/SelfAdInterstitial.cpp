@@ -3,12 +3,12 @@
 #include "promotion/SelfAdQuitDialog.h"
 
 #include "common/Utils.h"
-#include "engine/Button.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Image.h"
-#include "engine/Log.h"
-#include "engine/RawImage.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Image.h"
+#include "engine/render/RawImage.h"
+#include "engine/ui/Button.h"
 
 namespace bb {
 

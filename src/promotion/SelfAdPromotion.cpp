@@ -5,8 +5,8 @@
 #include "promotion/SelfAdInterstitial.h"
 #include "promotion/SelfAdQuitDialog.h"
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

@@ -6,11 +6,11 @@
 #include "common/Utils.h"
 #include "device/Activity.h"
 #include "device/DeviceBridge.h"
-#include "engine/Button.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/RawImage.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/RawImage.h"
+#include "engine/ui/Button.h"
 
 namespace bb {
 

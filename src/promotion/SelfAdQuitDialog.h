@@ -4,7 +4,7 @@
 #include "ui/UIFloatDialog.h"
 
 #include "common/Callback.h"
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 
 #include <cstdint>
 #include <optional>

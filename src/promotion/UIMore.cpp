@@ -7,13 +7,13 @@
 #include "screens/UIControl.h"
 #include "ui/UIScrollRectController.h"
 
-#include "engine/Engine.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/LayoutGroup.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/VerticalLayoutGroup.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "ui/UIFloatDialog.h"
 
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
 
 #include <vector>
 

@@ -9,14 +9,14 @@
 
 #include "common/MessageBus.h"
 #include "common/Utils.h"
-#include "engine/Button.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Image.h"
-#include "engine/Log.h"
-#include "engine/RawImage.h"
-#include "engine/Templates.h"
-#include "engine/Text.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
+#include "engine/render/Image.h"
+#include "engine/render/RawImage.h"
+#include "engine/render/Text.h"
+#include "engine/ui/Button.h"
 
 namespace bb {
 

@@ -2,8 +2,8 @@
 
 #include "monetisation/AdRewardSave.h"
 
-#include "engine/Component.h"
-#include "engine/Ref.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 
 #include <memory>
 #include <string>

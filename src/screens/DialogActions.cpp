@@ -8,9 +8,9 @@
 #include "data/DataStatistics.h"
 #include "data/DataUser.h"
 #include "device/DeviceBridge.h"
-#include "engine/Log.h"
-#include "engine/Text.h"
-#include "engine/Toggle.h"
+#include "engine/core/Log.h"
+#include "engine/render/Text.h"
+#include "engine/ui/Toggle.h"
 
 namespace bb {
 

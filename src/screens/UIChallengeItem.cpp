@@ -2,13 +2,13 @@
 
 #include "data/DataGameTarget.h"
 #include "data/DataGameTargetSave.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Image.h"
-#include "engine/Log.h"
-#include "engine/Sprites.h"
-#include "engine/Templates.h"
-#include "engine/Text.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
+#include "engine/render/Image.h"
+#include "engine/render/Sprites.h"
+#include "engine/render/Text.h"
 
 #include <fmt/format.h>
 

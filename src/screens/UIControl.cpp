@@ -10,11 +10,11 @@
 #include "common/Utils.h"
 #include "data/DataSetting.h"
 #include "data/DataUser.h"
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/ParticleSystem.h"
-#include "engine/Time.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/render/ParticleSystem.h"
 
 namespace bb {
 

@@ -18,10 +18,10 @@
 #include "ui/UIFloatDialog.h"
 
 #include "common/Callback.h"
-#include "engine/Canvas.h"
-#include "engine/Component.h"
-#include "engine/Math.h"
-#include "engine/Ref.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/render/Canvas.h"
 
 #include <string>
 

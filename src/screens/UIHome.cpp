@@ -8,9 +8,9 @@
 #include "data/DataUser.h"
 #include "data/Define.h"
 #include "device/DeviceBridge.h"
-#include "engine/FieldBinder.h"
-#include "engine/Log.h"
-#include "engine/Text.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/Log.h"
+#include "engine/render/Text.h"
 
 #include <string>
 

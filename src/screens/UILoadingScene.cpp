@@ -1,11 +1,11 @@
 #include "screens/UILoadingScene.h"
 
-#include "engine/Engine.h"
-#include "engine/FieldBinder.h"
-#include "engine/Image.h"
-#include "engine/Log.h"
-#include "engine/SceneLoadOperation.h"
-#include "engine/Text.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneLoadOperation.h"
+#include "engine/render/Image.h"
+#include "engine/render/Text.h"
 
 #include <fmt/format.h>
 

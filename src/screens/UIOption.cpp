@@ -5,8 +5,8 @@
 #include "screens/UIControl.h"
 
 #include "data/DataSetting.h"
-#include "engine/FieldBinder.h"
-#include "engine/Toggle.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/ui/Toggle.h"
 
 namespace bb {
 

@@ -2,7 +2,7 @@
 
 #include "ui/UIFloatDialog.h"
 
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 
 namespace bb {
 

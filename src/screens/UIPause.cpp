@@ -7,9 +7,9 @@
 
 #include "common/MessageBus.h"
 #include "data/DataSetting.h"
-#include "engine/FieldBinder.h"
-#include "engine/Text.h"
-#include "engine/Toggle.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/render/Text.h"
+#include "engine/ui/Toggle.h"
 
 namespace bb {
 

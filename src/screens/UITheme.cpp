@@ -6,9 +6,9 @@
 #include "common/MessageBus.h"
 #include "data/DataTheme.h"
 #include "data/DataUser.h"
-#include "engine/FieldBinder.h"
-#include "engine/Log.h"
-#include "engine/Text.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/Log.h"
+#include "engine/render/Text.h"
 
 #include <string>
 

@@ -8,10 +8,10 @@
 
 #include "data/DataGameTarget.h"
 #include "data/Define.h"
-#include "engine/FieldBinder.h"
-#include "engine/Log.h"
-#include "engine/Text.h"
-#include "engine/VerticalLayoutGroup.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/Log.h"
+#include "engine/render/Text.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 
 #include "ui/UIDialog.h"
 
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 
 #include <vector>
 

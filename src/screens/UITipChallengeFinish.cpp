@@ -6,12 +6,12 @@
 
 #include "data/DataGameTarget.h"
 #include "data/DataUser.h"
-#include "engine/FieldBinder.h"
-#include "engine/Image.h"
-#include "engine/Log.h"
-#include "engine/Sprite.h"
-#include "engine/Sprites.h"
-#include "engine/Text.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/Log.h"
+#include "engine/render/Image.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Sprites.h"
+#include "engine/render/Text.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "screens/UITipGetGift.h"
 
-#include "engine/FieldBinder.h"
-#include "engine/Text.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/render/Text.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "screens/UITipPropsGuide.h"
 
-#include "engine/FieldBinder.h"
+#include "engine/core/FieldBinder.h"
 
 namespace bb {
 

@@ -4,9 +4,9 @@
 
 #include "common/MessageBus.h"
 #include "data/DataUser.h"
-#include "engine/FieldBinder.h"
-#include "engine/Log.h"
-#include "engine/Toggle.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Toggle.h"
 
 namespace bb {
 

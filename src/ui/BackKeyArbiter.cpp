@@ -2,9 +2,9 @@
 
 #include "ui/UIDialog.h"
 
-#include "engine/Canvas.h"
-#include "engine/GameObject.h"
-#include "engine/Time.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Canvas.h"
 
 #include <algorithm>
 #include <tuple>

@@ -3,9 +3,9 @@
 #include "ui/UIDialog.h"
 #include "ui/UIFloatDialog.h"
 
-#include "engine/Canvas.h"
-#include "engine/FieldBinder.h"
-#include "engine/Log.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/Log.h"
+#include "engine/render/Canvas.h"
 
 namespace bb {
 

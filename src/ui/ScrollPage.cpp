@@ -1,10 +1,10 @@
 #include "ui/ScrollPage.h"
 
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/ScrollRect.h"
-#include "engine/Time.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/ui/ScrollRect.h"
 
 #include <algorithm>
 #include <cmath>

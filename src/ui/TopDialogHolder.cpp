@@ -2,8 +2,8 @@
 
 #include "ui/UIDialog.h"
 
-#include "engine/Component.h"
-#include "engine/Log.h"
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
 
 namespace bb {
 

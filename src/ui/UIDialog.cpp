@@ -5,9 +5,9 @@
 #include "ui/UIFloatDialog.h"
 
 #include "device/DeviceBridge.h"
-#include "engine/FieldBinder.h"
-#include "engine/Input.h"
-#include "engine/TweenAnimation.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/Input.h"
+#include "engine/tween/TweenAnimation.h"
 
 #include <nlohmann/json.hpp>
 

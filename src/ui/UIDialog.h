@@ -1,12 +1,12 @@
 #pragma once
 
 #include "common/Callback.h"
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
-#include "engine/Templates.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Templates.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,13 @@
 #include "ui/UIScrollRectController.h"
 
-#include "engine/FieldBinder.h"
-#include "engine/GameObject.h"
-#include "engine/HorizontalLayoutGroup.h"
-#include "engine/Log.h"
-#include "engine/ScrollRect.h"
-#include "engine/Templates.h"
-#include "engine/Text.h"
-#include "engine/VerticalLayoutGroup.h"
+#include "engine/core/FieldBinder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
+#include "engine/render/Text.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // kept there to be looked at.
 
 #include "app/GameProcess.h"
-#include "engine/Files.h"
 #include "engine/TestScratchDir.h"
+#include "engine/platform/Files.h"
 #include "support/DevServerProcess.h"
 
 #include <SDL.h>

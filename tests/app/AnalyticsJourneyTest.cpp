@@ -9,9 +9,9 @@
 #include "data/DataGameTargetSave.h"
 #include "data/DataUser.h"
 #include "data/DataUserSave.h"
-#include "engine/Files.h"
-#include "engine/PreferenceStore.h"
 #include "engine/TestScratchDir.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/PreferenceStore.h"
 #include "support/DevServerProcess.h"
 #include "support/JsonLines.h"
 

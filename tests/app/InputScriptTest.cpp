@@ -3,16 +3,16 @@
 
 #include "device/DesktopActivity.h"
 #include "device/DesktopStoreSheet.h"
-#include "engine/Camera.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Input.h"
-#include "engine/Log.h"
-#include "engine/Templates.h"
-#include "engine/Time.h"
 #include "engine/TestScratchDir.h"
-#include "../engine/CoreTestUtil.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "../engine/core/CoreTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/GameChild.h"
 #include "app/GameProcess.h"
-#include "engine/PreferenceStore.h"
 #include "engine/TestScratchDir.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "data/DataUser.h"
 
 #include "data/SavedRecordsFixture.h"
-#include "engine/StoreFileTestUtil.h"
+#include "engine/platform/StoreFileTestUtil.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -4,8 +4,8 @@
 
 #include "app/GameProcess.h"
 
-#include "engine/Files.h"
 #include "engine/TestScratchDir.h"
+#include "engine/platform/Files.h"
 
 #include <gtest/gtest.h>
 

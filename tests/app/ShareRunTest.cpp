@@ -1,6 +1,6 @@
 #include "app/GameProcess.h"
-#include "engine/Files.h"
 #include "engine/TestScratchDir.h"
+#include "engine/platform/Files.h"
 #include "support/DevServerProcess.h"
 #include "support/JsonLines.h"
 

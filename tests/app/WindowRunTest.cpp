@@ -4,9 +4,9 @@
 
 #include "app/GameChild.h"
 #include "app/GameProcess.h"
-#include "engine/PreferenceStore.h"
-#include "engine/TestDisplay.h"
 #include "engine/TestScratchDir.h"
+#include "engine/host/TestDisplay.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 

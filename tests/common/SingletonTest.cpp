@@ -1,11 +1,11 @@
 #include "common/Singleton.h"
 
 #include "common/SingletonRegistry.h"
-#include "engine/Component.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include "device/DesktopActivity.h"
 #include "device/DeviceBridge.h"
-#include "engine/Clock.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
-#include "engine/TestScratchDir.h"
 #include "engine/TestCaseName.h"
+#include "engine/TestScratchDir.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Files.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

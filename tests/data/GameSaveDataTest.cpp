@@ -2,8 +2,8 @@
 
 #include "data/DataUserSave.h"
 #include "data/SavedRecordsFixture.h"
-#include "engine/PreferenceStore.h"
 #include "engine/TestCaseName.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 

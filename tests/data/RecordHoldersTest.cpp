@@ -3,8 +3,8 @@
 #include "data/DataUser.h"
 
 #include "data/SavedRecordsFixture.h"
-#include "engine/Log.h"
 #include "engine/TestCaseName.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 

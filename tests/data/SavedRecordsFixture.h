@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/SingletonRegistry.h"
-#include "engine/Files.h"
-#include "engine/PreferenceStore.h"
 #include "engine/TestScratchDir.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 

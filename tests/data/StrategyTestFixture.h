@@ -3,8 +3,8 @@
 #include "common/OnlineParams.h"
 #include "common/SingletonRegistry.h"
 #include "data/DataGameStrategy.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 
 #include <gtest/gtest.h>
 

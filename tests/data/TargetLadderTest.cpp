@@ -1,7 +1,7 @@
 #include "data/DataGameTarget.h"
 
 #include "data/SavedRecordsFixture.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

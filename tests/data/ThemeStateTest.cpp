@@ -1,8 +1,8 @@
 #include "data/DataTheme.h"
 
 #include "data/SavedRecordsFixture.h"
-#include "engine/Log.h"
 #include "engine/TestCaseName.h"
+#include "engine/core/Log.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

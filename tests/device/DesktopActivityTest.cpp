@@ -2,9 +2,9 @@
 
 #include "device/DesktopAnalyticsAgent.h"
 #include "device/DeviceBridge.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
 #include "engine/TestScratchDir.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,9 +3,9 @@
 #include "device/DesktopActivity.h"
 #include "device/DesktopAnalyticsAgent.h"
 #include "device/DesktopEventAgent.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
 #include "engine/TestScratchDir.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

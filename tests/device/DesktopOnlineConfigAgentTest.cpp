@@ -2,11 +2,11 @@
 
 #include "device/DesktopActivity.h"
 #include "device/DesktopAgentJournal.h"
-#include "engine/Engine.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
 #include "engine/TestCaseName.h"
 #include "engine/TestScratchDir.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Files.h"
 #include "support/EngineFrames.h"
 #include "support/JsonLines.h"
 

@@ -1,9 +1,9 @@
 #include "device/DesktopReminderPlugin.h"
 
-#include "engine/Clock.h"
-#include "engine/Files.h"
-#include "engine/Log.h"
 #include "engine/TestScratchDir.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #include "device/DesktopActivity.h"
 
-#include "engine/Files.h"
-#include "engine/ImageCheck.h"
-#include "engine/Texture.h"
+#include "engine/platform/Files.h"
+#include "engine/render/ImageCheck.h"
+#include "engine/render/Texture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -5,8 +5,8 @@
 #include "device/FacebookAdSdk.h"
 #include "device/U3dAdsSdk.h"
 #include "device/VungleSdk.h"
-#include "engine/Scene.h"
-#include "engine/Text.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Text.h"
 
 namespace bb::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "device/TestAdSettings.h"
 
-#include "engine/Log.h"
 #include "engine/TestScratchDir.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 
 #include "common/SingletonRegistry.h"
 #include "data/DataSetting.h"
-#include "engine/AudioSystem.h"
-#include "engine/Engine.h"
-#include "engine/Files.h"
-#include "engine/GameObject.h"
-#include "engine/PreferenceStore.h"
-#include "engine/Scene.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/PreferenceStore.h"
 
-#include "engine/CoreTestUtil.h"
 #include "engine/TestScratchDir.h"
+#include "engine/core/CoreTestUtil.h"
 
 #include <gtest/gtest.h>
 

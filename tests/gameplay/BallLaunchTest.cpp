@@ -4,9 +4,9 @@
 
 #include "gameplay/TestUIGame.h"
 
-#include "engine/AudioSystem.h"
 #include "engine/TestCaseName.h"
-#include "engine/Time.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Time.h"
 
 #include <fmt/format.h>
 

@@ -3,9 +3,9 @@
 #include "gameplay/GameFixture.h"
 
 #include "data/DataTheme.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Sprites.h"
 #include "engine/TestCaseName.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Sprites.h"
 
 #include <fmt/format.h>
 

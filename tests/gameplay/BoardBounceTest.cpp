@@ -3,11 +3,11 @@
 #include "gameplay/GameFixture.h"
 
 #include "gameplay/BallBounce.h"
-#include "engine/AudioSystem.h"
-#include "engine/BoxCollider2D.h"
-#include "engine/PhysicsMaterial2D.h"
 #include "engine/TestCaseName.h"
-#include "engine/Text.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/PhysicsMaterial2D.h"
+#include "engine/render/Text.h"
 
 #include <fmt/format.h>
 

@@ -2,11 +2,11 @@
 #include "gameplay/GameFixture.h"
 
 #include "gameplay/FlyTip.h"
-#include "engine/AudioSystem.h"
-#include "engine/CircleCollider2D.h"
 #include "engine/TestCaseName.h"
-#include "engine/Text.h"
-#include "engine/Time.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Time.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/render/Text.h"
 
 #include <fmt/format.h>
 

@@ -7,9 +7,9 @@
 #include "gameplay/Speaker.h"
 #include "gameplay/WidgetPool.h"
 #include "data/DataSetting.h"
-#include "engine/AudioSystem.h"
-#include "engine/ParticleSystem.h"
-#include "engine/Text.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Text.h"
 
 namespace bb::test {
 namespace {

@@ -4,9 +4,9 @@
 #include "gameplay/GameFixture.h"
 
 #include "gameplay/BallJump.h"
-#include "engine/BoxCollider2D.h"
-#include "engine/PhysicsMaterial2D.h"
 #include "engine/TestCaseName.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/PhysicsMaterial2D.h"
 
 #include <fmt/format.h>
 

@@ -6,12 +6,12 @@
 #include "gameplay/GameRunStats.h"
 #include "gameplay/Speaker.h"
 #include "device/AnalyticsAgent.h"
-#include "engine/Graphic.h"
-#include "engine/Image.h"
-#include "engine/AudioSystem.h"
 #include "engine/TestCaseName.h"
-#include "engine/Text.h"
-#include "engine/Time.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Time.h"
+#include "engine/render/Graphic.h"
+#include "engine/render/Image.h"
+#include "engine/render/Text.h"
 
 #include <fmt/format.h>
 

@@ -4,14 +4,14 @@
 
 #include "common/SingletonRegistry.h"
 #include "data/DataSetting.h"
-#include "engine/AudioClip.h"
-#include "engine/AudioSystem.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/Files.h"
-#include "engine/PreferenceStore.h"
-#include "engine/TestScratchDir.h"
 #include "engine/TestCaseName.h"
+#include "engine/TestScratchDir.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include "gameplay/BallRankUp.h"
 #include "gameplay/FlyStar.h"
 #include "gameplay/FlyTip.h"
-#include "engine/AudioSystem.h"
-#include "engine/Image.h"
 #include "engine/TestCaseName.h"
-#include "engine/Text.h"
-#include "engine/Time.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Time.h"
+#include "engine/render/Image.h"
+#include "engine/render/Text.h"
 
 #include <fmt/format.h>
 

@@ -1,18 +1,18 @@
 #include "gameplay/UIButton.h"
 
 #include "common/SingletonRegistry.h"
-#include "engine/AudioSystem.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/EventSystem.h"
-#include "engine/Files.h"
-#include "engine/Image.h"
-#include "engine/PreferenceStore.h"
-#include "engine/ScrollRect.h"
-#include "engine/Templates.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Templates.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/render/Image.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/ScrollRect.h"
 #include "gameplay/AudioSourcePool.h"
 
 #include "engine/TestScratchDir.h"
-#include "engine/UiTestUtil.h"
+#include "engine/ui/UiTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "gameplay/GameComponents.h"
 
 #include "common/SingletonRegistry.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/ParticleSystem.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/ParticleSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include "gameplay/GameComponents.h"
 
-#include "engine/AudioListener.h"
 #include "engine/TestCaseName.h"
+#include "engine/audio/AudioListener.h"
 #include "ui/UIDialog.h"
 #include "ui/UIFloatDialog.h"
 

@@ -5,9 +5,9 @@
 
 #include "data/GameSaveData.h"
 #include "device/AdmobBannerView.h"
-#include "engine/PreferenceStore.h"
-#include "engine/Random.h"
 #include "engine/TestCaseName.h"
+#include "engine/core/Random.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "device/DesktopActivity.h"
 #include "device/DesktopShareSdk.h"
 #include "device/DeviceBridge.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -10,12 +10,12 @@
 #include "device/DesktopAdNetworks.h"
 #include "device/TestAdRunner.h"
 #include "device/TestAdScreen.h"
-#include "engine/Canvas.h"
-#include "engine/EventSystem.h"
-#include "engine/Input.h"
-#include "engine/Log.h"
-#include "engine/PreferenceStore.h"
-#include "engine/WindowHost.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/host/WindowHost.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/render/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "support/DevServerProcess.h"
 
 #include <memory>

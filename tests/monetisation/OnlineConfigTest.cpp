@@ -4,8 +4,8 @@
 
 #include "device/DesktopOnlineConfigAgent.h"
 #include "device/ParamServer.h"
-#include "engine/Log.h"
 #include "engine/TestCaseName.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 

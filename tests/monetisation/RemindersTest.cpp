@@ -1,12 +1,12 @@
 #include "monetisation/ServicesFixture.h"
 
 #include "monetisation/AlarmReceiver.h"
-#include "engine/Random.h"
+#include "engine/core/Random.h"
 #include "monetisation/NotificationUtil.h"
 
-#include "engine/Clock.h"
-#include "engine/Log.h"
 #include "engine/TestCaseName.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "promotion/AssetDownloader.h"
 
-#include "engine/Clock.h"
-#include "engine/Log.h"
 #include "engine/TestCaseName.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Clock.h"
 #include "support/DevServerProcess.h"
 
 #include <gtest/gtest.h>

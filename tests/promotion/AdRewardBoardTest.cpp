@@ -4,8 +4,8 @@
 #include "promotion/AssetDownloader.h"
 
 #include "data/GameSaveData.h"
-#include "engine/Log.h"
-#include "engine/PreferenceStore.h"
+#include "engine/core/Log.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,12 +4,12 @@
 #include "promotion/AssetDownloader.h"
 
 #include "common/SingletonRegistry.h"
-#include "engine/Engine.h"
-#include "engine/Files.h"
-#include "engine/GameObject.h"
-#include "engine/HttpClient.h"
-#include "engine/Log.h"
 #include "engine/TestScratchDir.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/HttpClient.h"
 #include "support/DevServerProcess.h"
 #include "support/EngineFrames.h"
 

@@ -2,12 +2,12 @@
 
 #include "common/SingletonRegistry.h"
 #include "common/Utils.h"
-#include "engine/Engine.h"
-#include "engine/Files.h"
-#include "engine/HttpClient.h"
-#include "engine/Log.h"
 #include "engine/TestScratchDir.h"
-#include "engine/Time.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/HttpClient.h"
 #include "support/EngineFrames.h"
 
 #include <httplib.h>

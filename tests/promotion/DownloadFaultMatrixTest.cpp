@@ -22,8 +22,8 @@
 #include "device/DesktopAgentJournal.h"
 #include "device/DesktopOnlineConfigAgent.h"
 
-#include "engine/Log.h"
 #include "engine/TestCaseName.h"
+#include "engine/core/Log.h"
 #include "support/DevServerProcess.h"
 #include "support/JsonLines.h"
 

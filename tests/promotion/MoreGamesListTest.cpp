@@ -4,8 +4,8 @@
 #include "monetisation/AdSdk.h"
 #include "screens/UITipGetGift.h"
 
-#include "engine/RawImage.h"
-#include "engine/Text.h"
+#include "engine/render/RawImage.h"
+#include "engine/render/Text.h"
 
 namespace bb::test {
 namespace {

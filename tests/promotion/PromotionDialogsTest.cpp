@@ -5,10 +5,10 @@
 #include "promotion/SelfAdQuitDialog.h"
 #include "screens/UIGiftIcon.h"
 
-#include "engine/Button.h"
-#include "engine/Image.h"
-#include "engine/Log.h"
-#include "engine/RawImage.h"
+#include "engine/core/Log.h"
+#include "engine/render/Image.h"
+#include "engine/render/RawImage.h"
+#include "engine/ui/Button.h"
 
 namespace bb::test {
 namespace {

@@ -12,11 +12,11 @@
 #include "device/DesktopActivity.h"
 #include "device/DesktopDevice.h"
 #include "device/DeviceBridge.h"
-#include "engine/Engine.h"
-#include "engine/Files.h"
-#include "engine/GameObject.h"
-#include "engine/HttpClient.h"
 #include "engine/TestScratchDir.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/HttpClient.h"
 
 #include <gtest/gtest.h>
 

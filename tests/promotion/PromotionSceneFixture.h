@@ -15,11 +15,11 @@
 
 #include "common/Utils.h"
 #include "device/DesktopStoreSheet.h"
-#include "engine/HttpClient.h"
-#include "engine/Renderer.h"
-#include "engine/Texture.h"
-#include "engine/Time.h"
-#include "engine/WindowHost.h"
+#include "engine/core/Time.h"
+#include "engine/host/WindowHost.h"
+#include "engine/platform/HttpClient.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "promotion/SelfAdPromotion.h"
 #include "support/DevServerProcess.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 #include "promotion/CatalogueText.h"
 #include "promotion/WeightedChoice.h"
 
-#include "engine/Random.h"
+#include "engine/core/Random.h"
 
 #include <map>
 #include <set>

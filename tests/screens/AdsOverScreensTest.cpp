@@ -9,9 +9,9 @@
 #include "device/DesktopDevice.h"
 #include "device/TestAdRunner.h"
 #include "device/TestAdScreen.h"
-#include "engine/Log.h"
 #include "engine/TestCaseName.h"
-#include "engine/WindowHost.h"
+#include "engine/core/Log.h"
+#include "engine/host/WindowHost.h"
 #include "support/DevServerProcess.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "screens/UITipChallengeFinish.h"
 
 #include "data/DataGameTarget.h"
-#include "engine/Image.h"
-#include "engine/PreferenceStore.h"
-#include "engine/Sprite.h"
-#include "engine/Text.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/render/Image.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Text.h"
 
 #include <nlohmann/json.hpp>
 

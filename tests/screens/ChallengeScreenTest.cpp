@@ -7,9 +7,9 @@
 #include "gameplay/UIGame.h"
 
 #include "data/Define.h"
-#include "engine/Image.h"
-#include "engine/Sprite.h"
-#include "engine/Text.h"
+#include "engine/render/Image.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Text.h"
 #include "screens/ScreenTestFixture.h"
 
 #include <gtest/gtest.h>

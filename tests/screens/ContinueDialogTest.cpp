@@ -7,8 +7,8 @@
 
 #include "gameplay/Ball.h"
 
-#include "engine/Log.h"
-#include "engine/Text.h"
+#include "engine/core/Log.h"
+#include "engine/render/Text.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "data/DataGameTarget.h"
 #include "data/Define.h"
-#include "engine/Text.h"
+#include "engine/render/Text.h"
 #include "screens/ScreenTestFixture.h"
 
 #include <gtest/gtest.h>

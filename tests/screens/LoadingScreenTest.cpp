@@ -2,11 +2,11 @@
 
 #include "gameplay/UIGame.h"
 
-#include "engine/CoreTestUtil.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
-#include "engine/Sprites.h"
-#include "engine/Text.h"
+#include "engine/core/CoreTestUtil.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Sprites.h"
+#include "engine/render/Text.h"
 #include "screens/ScreenTestFixture.h"
 
 #include <fmt/format.h>

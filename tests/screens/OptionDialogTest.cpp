@@ -7,11 +7,11 @@
 #include "screens/UIQuitWindow.h"
 
 #include "data/DataSetting.h"
-#include "engine/AudioSource.h"
-#include "engine/AudioSystem.h"
-#include "engine/Log.h"
-#include "engine/Text.h"
-#include "engine/Toggle.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/render/Text.h"
+#include "engine/ui/Toggle.h"
 
 #include <string>
 

@@ -11,15 +11,15 @@
 #include "device/Activity.h"
 #include "device/AnalyticsAgent.h"
 #include "device/DeviceBridge.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/CoreTestUtil.h"
-#include "engine/Engine.h"
-#include "engine/EventSystem.h"
-#include "engine/Files.h"
-#include "engine/Input.h"
-#include "engine/PreferenceStore.h"
-#include "engine/Resources.h"
 #include "engine/TestScratchDir.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/CoreTestUtil.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Input.h"
+#include "engine/core/Resources.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/ui/EventSystem.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

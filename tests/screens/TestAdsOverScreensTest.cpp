@@ -4,10 +4,10 @@
 #include "device/DesktopAdNetworks.h"
 #include "device/TestAdScreen.h"
 #include "device/U3dAdsSdk.h"
-#include "engine/Renderer.h"
-#include "engine/Scene.h"
-#include "engine/Time.h"
-#include "engine/WindowHost.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/host/WindowHost.h"
+#include "engine/render/Renderer.h"
 
 #include <gtest/gtest.h>
 

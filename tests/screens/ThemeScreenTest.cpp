@@ -6,10 +6,10 @@
 #include "gameplay/UIGame.h"
 
 #include "data/DataTheme.h"
-#include "engine/Image.h"
-#include "engine/Sprite.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Text.h"
+#include "engine/render/Image.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Text.h"
 #include "screens/ScreenTestFixture.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "screens/UITipPropsGuide.h"
 #include "screens/UITipRate.h"
 
-#include "engine/Log.h"
-#include "engine/Text.h"
-#include "engine/Toggle.h"
+#include "engine/core/Log.h"
+#include "engine/render/Text.h"
+#include "engine/ui/Toggle.h"
 
 #include <string>
 

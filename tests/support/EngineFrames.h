@@ -3,7 +3,7 @@
 // Stepping the real engine frame by frame while something outside the frame loop (the network,
 // the disk, a worker thread) is given wall time between the frames.
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 #include <chrono>
 #include <functional>

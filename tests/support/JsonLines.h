@@ -3,7 +3,7 @@
 // Files of one JSON object a line (the agents' journal, the dev server's request log), read back
 // by tests.
 
-#include "engine/Files.h"
+#include "engine/platform/Files.h"
 
 #include <nlohmann/json.hpp>
 

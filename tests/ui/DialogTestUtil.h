@@ -6,13 +6,13 @@
 
 #include "device/Activity.h"
 #include "device/DeviceBridge.h"
-#include "engine/Camera.h"
-#include "engine/Canvas.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Time.h"
-#include "engine/TweenAnimation.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Canvas.h"
+#include "engine/tween/TweenAnimation.h"
 
 #include <gtest/gtest.h>
 

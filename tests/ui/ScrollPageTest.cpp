@@ -1,12 +1,12 @@
 #include "ui/ScrollPage.h"
 
-#include "engine/Camera.h"
-#include "engine/Canvas.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Image.h"
-#include "engine/Input.h"
-#include "engine/ScrollRect.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Image.h"
+#include "engine/ui/ScrollRect.h"
 
 #include <gtest/gtest.h>
 

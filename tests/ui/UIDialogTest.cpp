@@ -1,7 +1,7 @@
 #include "ui/DialogTestUtil.h"
 
-#include "engine/CoreTestUtil.h"
-#include "engine/Log.h"
+#include "engine/core/CoreTestUtil.h"
+#include "engine/core/Log.h"
 
 #include <cmath>
 

@@ -1,16 +1,16 @@
 #include "ui/UIScrollRectController.h"
 
-#include "engine/Camera.h"
-#include "engine/Canvas.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/CoreTestUtil.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/HorizontalLayoutGroup.h"
-#include "engine/ScrollRect.h"
-#include "engine/Templates.h"
-#include "engine/Text.h"
 #include "engine/TestCaseName.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/CoreTestUtil.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Templates.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Text.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/ScrollRect.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

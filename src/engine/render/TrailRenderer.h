@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/core/Math.h"
+#include "engine/render/Drawable.h"
+
+#include <vector>
+
+namespace bb {
+
+// A fading strip behind a moving node. Points are recorded in world space after all per-frame
+// work (LateUpdate) whenever the node has moved `minVertexDistance`, and live `time` seconds of
+// game time; the strip runs from the node (start width and colour) to the oldest point (end
+// width and colour). Widths and distances are in UI units (1/100 world unit), whatever the node's
+// scale. While the component is disabled nothing is recorded; Clear drops every point.
+class TrailRenderer : public Drawable {
+    BB_COMPONENT(TrailRenderer)
+public:
+    float time = 0.3f;
+    float startWidth = 24;
+    float endWidth = 0;
+    float minVertexDistance = 4;
+    Color startColor{1, 1, 1, 1};
+    // The tail's colour; with `endColorFromStart` only its alpha counts and the tail keeps the
+    // start colour's hue (so recolouring the start recolours the whole trail).
+    Color endColor{1, 1, 1, 0};
+    bool endColorFromStart = true;
+    bool emitting = true;
+
+    void SetStartColor(Color c) { startColor = c; }
+    void Clear();
+    int PointCount() const { return static_cast<int>(mCount); }
+
+    void BindFields(FieldBinder& b) override;
+    void OnEnable() override;
+    void LateUpdate() override;
+    void Draw(RenderContext& context) override;
+
+private:
+    struct Point {
+        Vector2 position;
+        double time;
+    };
+    const Point& At(size_t i) const
+    {
+        const size_t at = mFirst + i;
+        return mPoints[at < mPoints.size() ? at : at - mPoints.size()];
+    }
+    void Push(Point p);
+    void DropOldest();
+    void Expire(double now);
+
+    std::vector<Point> mPoints; // ring buffer, oldest first from mFirst
+    size_t mFirst = 0;
+    size_t mCount = 0;
+    // Copies of the newest point's position and the oldest point's time (valid while mCount > 0):
+    // every frame reads both for every trail, and here they sit with the component's other
+    // fields instead of at the two ends of the ring, two more cache lines per trail.
+    Vector2 mNewest;
+    double mOldestTime = 0;
+    std::vector<Vector2> mEdges; // drawing scratch, kept to avoid allocating every frame
+};
+
+} // namespace bb
