@@ -2,6 +2,7 @@
 #include "device/DesktopStoreSheet.h"
 
 #include "engine/TestScratchDir.h"
+#include "device/SheetControls.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
@@ -84,26 +85,10 @@ protected:
     DesktopStoreSheet& Store() { return activity->GetStore(); }
     std::string Label(const char* path)
     {
-        GameObject* root = Store().GetRoot();
-        GameObject* node = root ? root->Find(path) : nullptr;
-        Text* text = node ? node->GetComponent<Text>() : nullptr;
-        return text ? text->GetText() : "<no label " + std::string(path) + ">";
+        return test::SheetLabel(Store().GetRoot(), path);
     }
-    // Presses a control of the sheet the way a script does: a click through the real event path.
-    bool Press(const char* action)
-    {
-        GameObject* control = EventSystem::FindControlByAction(action);
-        if (!control)
-            return false;
-        EventSystem::QueueClick(engine->GetInput(), control);
-        Frames(3);
-        return true;
-    }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            engine->Frame();
-    }
+    bool Press(const char* action) { return test::PressControl(*engine, action); }
+    void Frames(int n) { test::RunFrames(*engine, n); }
     std::string Opened()
     {
         for (int i = 0; i < 300; ++i) {
