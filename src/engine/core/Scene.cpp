@@ -201,11 +201,13 @@ void Scene::RunPass(Pass pass, Component::HookBits hook, Fn&& call)
         // heap, and waiting for their memory is most of its time: ask for the component a few
         // entries ahead, and for the object of one nearer (whose component has arrived by then).
         if (i + kPrefetchAhead < count) {
-            // The engine's fields and, past them, the component's own (a trail's state).
-            const char* ahead = reinterpret_cast<const char*>(list[i + kPrefetchAhead].component);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 128);
-            __builtin_prefetch(ahead + 192);
+            // The engine's fields and, past them, the component's own (a trail's state). An
+            // entry of a freed component is null: no address to ask for.
+            if (const char* ahead = reinterpret_cast<const char*>(list[i + kPrefetchAhead].component)) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 128);
+                __builtin_prefetch(ahead + 192);
+            }
         }
         if (i + kPrefetchAhead / 2 < count)
             if (const Component* next = list[i + kPrefetchAhead / 2].component)

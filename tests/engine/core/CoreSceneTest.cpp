@@ -122,6 +122,32 @@ TEST(PassTest, ObjectsMadeDuringUpdateStartNextFrameAndOnesDestroyedMidPassAreSk
     EXPECT_EQ(spawned->updates, 1);
 }
 
+// A long pass (the game's thousand balls) walks past the entries its freed components leave
+// until the pass drops them; every other component still gets its call, once a frame.
+TEST(PassTest, ALongPassWalksPastTheEntriesOfFreedComponents)
+{
+    Engine engine;
+    std::vector<Counter*> counters;
+    for (int i = 0; i < 60; ++i)
+        counters.push_back(GameObject::Create("c" + std::to_string(i))->AddComponent<Counter>());
+    engine.Frame();
+    std::vector<Stats> freed(3);
+    for (int k = 0; k < 3; ++k) {
+        Counter* gone = counters[static_cast<size_t>(20 + 15 * k)];
+        gone->stats = &freed[static_cast<size_t>(k)];
+        GameObject::Destroy(gone);
+    }
+    engine.Frame(); // freed at this frame's end
+    engine.Frame();
+    for (int i = 0; i < 60; ++i) {
+        if (i == 20 || i == 35 || i == 50)
+            continue;
+        EXPECT_EQ(counters[static_cast<size_t>(i)]->updates, 3) << i;
+    }
+    for (const Stats& s : freed)
+        EXPECT_EQ(s.destroys, 1);
+}
+
 TEST(SceneGraphTest, ActiveFlagsFollowTheHierarchy)
 {
     Engine engine;

@@ -373,23 +373,30 @@ TEST_F(HttpClientTest, BodiesOverTheCapAreCutOff)
 // still arrives whole.
 TEST_F(HttpClientTest, APollTakesAtMostOneSliceOfABody)
 {
+    // The answer is held until the test lets it go, so that no byte of it can arrive before
+    // the polls that are counted.
     static std::atomic<bool> answered{false};
+    static std::atomic<bool> release{false};
     answered = false;
     httplib::Server raw;
     raw.Get("/slices", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string(200000, 's'), "application/octet-stream");
         answered = true;
+        while (!release)
+            std::this_thread::sleep_for(1ms);
     });
     LocalServer server(&raw);
     for (const size_t slice : {size_t{16} * 1024, size_t{0}}) {
         SCOPED_TRACE(slice);
         answered = false;
+        release = false;
         HttpRequestOptions options = Options();
         options.maxBodyBytes = 200000;
         options.maxBytesPerPoll = slice;
         Outcome outcome;
         mClient.Get(server.Url("/slices"), Recorder(outcome), options);
         PollUntil([&] { return answered.load() || outcome.calls > 0; });
+        release = true;
         std::this_thread::sleep_for(200ms); // the answer is in the socket by now
         int polls = 0;
         PollUntil([&] { return ++polls, outcome.calls > 0; });
