@@ -55,14 +55,7 @@ protected:
         engine = std::make_unique<Engine>();
         host = WindowHost::Open(*engine, {.mode = WindowHost::Mode::Headless});
         ASSERT_NE(host, nullptr);
-        GameObject::Create("Main Camera")->AddComponent<Camera>()->backgroundColor = Color::FromBytes(250, 250, 250);
-        // The game under the sheet: a canvas with a big button in the middle of the screen.
-        GameObject* canvas = GameObject::Create("Canvas");
-        canvas->AddComponent<Canvas>()->SetSortingLayerName("UI");
-        GameObject* button = GameObject::Create("GameButton", canvas);
-        button->GetRectData().sizeDelta = {700, 1260};
-        button->AddComponent<Image>()->SetColor(Color::FromBytes(250, 250, 250));
-        button->AddComponent<Button>()->onClick.AddListener([this] { ++gameClicks; });
+        GameObject* canvas = test::CreateGameUnderASheet(gameClicks);
         probe = canvas->AddComponent<ShareProbe>();
         probe->timeline = &timeline;
         engine->Frame(); // the game runs

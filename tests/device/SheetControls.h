@@ -5,12 +5,31 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Image.h"
 #include "engine/render/Text.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 
 #include <string>
 
 namespace bb::test {
+
+// The game under a sheet: a camera and a canvas with a big button over the whole screen, whose
+// clicks are counted in `clicks` (a press that reaches the game goes through the sheet). Returns
+// the canvas.
+inline GameObject* CreateGameUnderASheet(int& clicks)
+{
+    GameObject::Create("Main Camera")->AddComponent<Camera>()->backgroundColor = Color::FromBytes(250, 250, 250);
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<Canvas>()->SetSortingLayerName("UI");
+    GameObject* button = GameObject::Create("GameButton", canvas);
+    button->GetRectData().sizeDelta = {700, 1260};
+    button->AddComponent<Image>()->SetColor(Color::FromBytes(250, 250, 250));
+    button->AddComponent<Button>()->onClick.AddListener([&clicks] { ++clicks; });
+    return canvas;
+}
 
 inline void RunFrames(Engine& engine, int n)
 {

@@ -243,12 +243,15 @@ protected:
         EXPECT_EQ(ReadText(got), ReadText(root.Path() + "/icon/ib.png"));
     }
 
-    // Stalled and dripping rows: the server held every attempt for a whole time limit, and the
-    // frames went on meanwhile. A frame that waited for the network would make about one frame
+    // A row's outcome and counts as its table says. Stalled and dripping rows also: the server
+    // held every attempt for a whole time limit, and the frames went on meanwhile. A frame that waited for the network would make about one frame
     // per attempt; a free one makes hundreds in a second. `answered`: the outcome of a row whose
     // answer came whole (a one-byte answer is whole after its first drip).
-    static void ExpectFramesWentOn(const Row& row, const Observed& seen, const std::string& answered)
+    static void ExpectRow(const Row& row, const Observed& seen, const std::string& answered)
     {
+        EXPECT_EQ(seen.outcome, row.outcome);
+        EXPECT_EQ(seen.attempts, row.attempts);
+        EXPECT_EQ(seen.requests, row.requests);
         const std::string spec = row.fault.spec;
         const bool held = (spec == kStall.spec || spec == kDrip.spec) && row.attempts > 0 && row.outcome != answered;
         if (held) {
@@ -337,10 +340,7 @@ TEST_F(DownloadFaultMatrix, OnlineParameters)
             fetches += line.value("call", "") == "fetched" || line.value("call", "") == "fetchFailed" ? 1 : 0;
         o.attempts = fetches - (row.cache == Cache::Warm ? 1 : 0);
         o.requests = ServerRequests(server, "/params", row.requests);
-        EXPECT_EQ(o.outcome, row.outcome);
-        EXPECT_EQ(o.attempts, row.attempts);
-        EXPECT_EQ(o.requests, row.requests);
-        ExpectFramesWentOn(row, o, kFresh);
+        ExpectRow(row, o, kFresh);
 
         // What is kept for the next run: the fresh set when it came, else exactly what was there.
         if (o.outcome == kFresh) {
@@ -437,10 +437,7 @@ TEST_F(DownloadFaultMatrix, CheckRequest)
             o.outcome = "no ads; GetCheckUrl " + events.front();
         o.attempts = log.Count("AssetDownloader GET");
         o.requests = ServerRequests(server, "/check", row.requests);
-        EXPECT_EQ(o.outcome, row.outcome);
-        EXPECT_EQ(o.attempts, row.attempts);
-        EXPECT_EQ(o.requests, row.requests);
-        ExpectFramesWentOn(row, o, kAds);
+        ExpectRow(row, o, kAds);
         // A text answer is never stored.
         for (const auto& entry : fs::directory_iterator(data.Path()))
             EXPECT_NE(entry.path().filename().string().size(), 32u) << "something was cached: " << entry.path();
@@ -527,10 +524,7 @@ TEST_F(DownloadFaultMatrix, Catalogue)
             o.outcome = "inited " + std::to_string(catalogue->inited()) + ", " + std::to_string(loaded) + " loaded";
         o.attempts = log.Count("AssetDownloader GET " + server.Url(SelfAd::kConfPath));
         o.requests = ServerRequests(server, SelfAd::kConfPath, row.requests);
-        EXPECT_EQ(o.outcome, row.outcome);
-        EXPECT_EQ(o.attempts, row.attempts);
-        EXPECT_EQ(o.requests, row.requests);
-        ExpectFramesWentOn(row, o, kOn);
+        ExpectRow(row, o, kOn);
 
         EXPECT_FALSE(Files::Exists(AssetDownloader::CacheFilePath(server.Url(SelfAd::kConfPath))))
             << "the catalogue text was stored";
@@ -642,11 +636,8 @@ protected:
                 o.outcome = kNotLoaded;
             else
                 o.outcome = o.attempts == 0 ? kFromCache : kLoaded;
-            EXPECT_EQ(o.outcome, row.outcome);
-            EXPECT_EQ(o.attempts, row.attempts);
-            EXPECT_EQ(o.requests, row.requests);
+            ExpectRow(row, o, kLoaded);
             EXPECT_TRUE(catalogue->IsShowAd()) << "the promotion goes on with what did load";
-            ExpectFramesWentOn(row, o, kLoaded);
             // An endless body comes as fast as the server can send it, and is cut at the file
             // cap. The frames take it a slice at a time, never megabytes in one frame.
             if (std::string(row.fault.spec) == kEndless.spec) {
