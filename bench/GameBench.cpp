@@ -293,6 +293,20 @@ private:
     return ThreadSeconds() - start;
 }
 
+// The figures both frame benchmarks report from their totals (seconds over every iteration):
+// the game's frame and the raw step, their ratio, Box2D's own work in the game's world against
+// the raw world (the game's world changes as it plays: lost balls pile up, collected ones drop
+// back into the funnel), and what the engine and the game spend around the step per frame.
+void SetFrameCounters(benchmark::State& state, double gameTotal, double rawTotal, double box2dTotal)
+{
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["game_ms_per_frame"] = gameTotal / iterations / kFrames * 1e3;
+    state.counters["raw_ms_per_step"] = rawTotal / iterations / kFrames * 1e3;
+    state.counters["ratio"] = rawTotal > 0 ? gameTotal / rawTotal : 0;
+    state.counters["box2d_ratio"] = rawTotal > 0 ? box2dTotal / rawTotal : 0;
+    state.counters["around_ms_per_frame"] = (gameTotal - box2dTotal) / iterations / kFrames * 1e3;
+}
+
 void BM_GameFrameVsRaw(benchmark::State& state)
 {
     Log::SetQuiet(true);
@@ -317,15 +331,8 @@ void BM_GameFrameVsRaw(benchmark::State& state)
         rawTotal += rawTime;
         state.SetIterationTime(gameTime);
     }
+    SetFrameCounters(state, gameTotal, rawTotal, box2dTotal);
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["game_ms_per_frame"] = gameTotal / iterations / kFrames * 1e3;
-    state.counters["raw_ms_per_step"] = rawTotal / iterations / kFrames * 1e3;
-    state.counters["ratio"] = rawTotal > 0 ? gameTotal / rawTotal : 0;
-    // Box2D's own work in the game's world against the raw world (the game's world changes as it
-    // plays: lost balls pile up, collected ones drop back into the funnel), and what the engine
-    // and the game spend around the step per frame.
-    state.counters["box2d_ratio"] = rawTotal > 0 ? box2dTotal / rawTotal : 0;
-    state.counters["around_ms_per_frame"] = (gameTotal - box2dTotal) / iterations / kFrames * 1e3;
     // Box2D contacts per step in each world, on average over the timed frames: with 1,000 balls
     // the game's world ends up with about three times the raw copy's (the funnel's pile), and
     // Box2D's work on them is in box2d_ratio.
@@ -375,12 +382,7 @@ void BM_GameFrameVsTrackedRaw(benchmark::State& state)
         gameTotal += gameTime;
         state.SetIterationTime(gameTime);
     }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["game_ms_per_frame"] = gameTotal / iterations / kFrames * 1e3;
-    state.counters["raw_ms_per_step"] = rawTotal / iterations / kFrames * 1e3;
-    state.counters["ratio"] = rawTotal > 0 ? gameTotal / rawTotal : 0;
-    state.counters["box2d_ratio"] = rawTotal > 0 ? box2dTotal / rawTotal : 0;
-    state.counters["around_ms_per_frame"] = (gameTotal - box2dTotal) / iterations / kFrames * 1e3;
+    SetFrameCounters(state, gameTotal, rawTotal, box2dTotal);
     Log::SetQuiet(false);
 }
 BENCHMARK(BM_GameFrameVsTrackedRaw)->Arg(200)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
