@@ -105,6 +105,38 @@ void BM_BackgroundOnly(benchmark::State& state)
 }
 BENCHMARK(BM_BackgroundOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// A ball in flight as the gallery and the game draw it: a trail and a face on the "Ball" layer.
+// Each circles its own centre, about 7 UI units a frame.
+struct FlyingBall {
+    GameObject* node;
+    TrailRenderer* trail;
+    float phase, speed, cx, cy;
+};
+
+FlyingBall AddFlyingBall(GameObject* parent, int i, const std::shared_ptr<const Sprite>& skin)
+{
+    GameObject* ball = GameObject::Create("Ball", parent);
+    auto* trail = ball->AddComponent<TrailRenderer>();
+    trail->time = 0.35f;
+    trail->startWidth = 40;
+    trail->startColor = Color(1, 0.4f, 0.1f, 1);
+    trail->SetSortingLayerName("Ball");
+    auto* face = ball->AddComponent<SpriteRenderer>();
+    face->SetSortingLayerName("Ball");
+    if (skin)
+        face->SetSprite(skin);
+    return {ball, trail, static_cast<float>(i) * 0.37f, 1.5f + static_cast<float>(i % 7) * 0.3f,
+            -250.0f + static_cast<float>(i % 10) * 55.0f, -400.0f + static_cast<float>(i / 10) * 60.0f};
+}
+
+void MoveFlyingBalls(const std::vector<FlyingBall>& balls, double t)
+{
+    for (const FlyingBall& b : balls) {
+        const float a = b.phase + b.speed * static_cast<float>(t);
+        b.node->SetLocalPosition({b.cx + 80 * std::cos(a), b.cy + 80 * std::sin(a), 0});
+    }
+}
+
 void BM_GalleryWith150TrailedBalls(benchmark::State& state)
 {
     Stage stage("Gallery");
@@ -115,33 +147,13 @@ void BM_GalleryWith150TrailedBalls(benchmark::State& state)
         return;
     }
     const auto& skins = Sprites::LoadSheet("Textures/Ball_01");
-    struct Mover {
-        GameObject* node;
-        float phase, speed, cx, cy;
-    };
-    std::vector<Mover> movers;
-    for (int i = 0; i < 150; ++i) {
-        GameObject* ball = GameObject::Create("Ball", parent);
-        auto* trail = ball->AddComponent<TrailRenderer>();
-        trail->time = 0.35f;
-        trail->startWidth = 40;
-        trail->startColor = Color(1, 0.4f, 0.1f, 1);
-        trail->SetSortingLayerName("Ball");
-        auto* face = ball->AddComponent<SpriteRenderer>();
-        face->SetSortingLayerName("Ball");
-        if (!skins.empty())
-            face->SetSprite(skins[static_cast<size_t>(i) % skins.size()]);
-        movers.push_back({ball, static_cast<float>(i) * 0.37f, 1.5f + static_cast<float>(i % 7) * 0.3f,
-                          -250.0f + static_cast<float>(i % 10) * 55.0f, -400.0f + static_cast<float>(i / 10) * 60.0f});
-    }
-    // Flying balls: each circles its own centre, about 7 UI units a frame.
+    std::vector<FlyingBall> balls;
+    for (int i = 0; i < 150; ++i)
+        balls.push_back(AddFlyingBall(parent, i, skins.empty() ? nullptr : skins[static_cast<size_t>(i) % skins.size()]));
     double t = 0;
     auto step = [&] {
         t += 1.0 / 60.0;
-        for (const Mover& m : movers) {
-            const float a = m.phase + m.speed * static_cast<float>(t);
-            m.node->SetLocalPosition({m.cx + 80 * std::cos(a), m.cy + 80 * std::sin(a), 0});
-        }
+        MoveFlyingBalls(balls, t);
         stage.engine->Frame();
     };
     for (int i = 0; i < 30; ++i)
@@ -351,26 +363,12 @@ void BM_BallsAndTrailsVsPlainSdl(benchmark::State& state)
         state.SkipWithError("the ball and background pictures are missing");
         return;
     }
-    struct Mover {
-        GameObject* node;
-        float phase, speed, cx, cy;
-    };
-    std::vector<Mover> movers;
+    std::vector<FlyingBall> balls;
     std::vector<PlainSdlScene::Ball> plain;
     for (int i = 0; i < 150; ++i) {
-        GameObject* ball = GameObject::Create("Ball", parent);
-        auto* trail = ball->AddComponent<TrailRenderer>();
-        trail->time = 0.35f;
-        trail->startWidth = 40;
-        trail->startColor = Color(1, 0.4f, 0.1f, 1);
-        trail->SetSortingLayerName("Ball");
-        auto* face = ball->AddComponent<SpriteRenderer>();
-        face->SetSortingLayerName("Ball");
         const auto& skin = skins[static_cast<size_t>(i) % skins.size()];
-        face->SetSprite(skin);
-        movers.push_back({ball, static_cast<float>(i) * 0.37f, 1.5f + static_cast<float>(i % 7) * 0.3f,
-                          -250.0f + static_cast<float>(i % 10) * 55.0f, -400.0f + static_cast<float>(i / 10) * 60.0f});
-        plain.push_back({ball, skin.get(), trail, {}});
+        balls.push_back(AddFlyingBall(parent, i, skin));
+        plain.push_back({balls.back().node, skin.get(), balls.back().trail, {}});
     }
     PlainSdlScene sdl(*background, std::move(plain));
     if (!sdl.Ok()) {
@@ -380,10 +378,7 @@ void BM_BallsAndTrailsVsPlainSdl(benchmark::State& state)
     double t = 0;
     auto step = [&] {
         t += 1.0 / 60.0;
-        for (const Mover& m : movers) {
-            const float a = m.phase + m.speed * static_cast<float>(t);
-            m.node->SetLocalPosition({m.cx + 80 * std::cos(a), m.cy + 80 * std::sin(a), 0});
-        }
+        MoveFlyingBalls(balls, t);
         stage.engine->Frame();
         sdl.Record(t);
     };
