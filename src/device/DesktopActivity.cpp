@@ -2,6 +2,7 @@
 
 #include "device/DesktopStoreSheet.h"
 #include "engine/core/Log.h"
+#include "engine/platform/WebAddress.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -78,25 +79,13 @@ bool DesktopActivity::IsOpenableUrl(const std::string& url)
     const bool controls = std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
     if (url.empty() || controls)
         return false;
-    for (const char* scheme : {"http://", "https://", "market://"}) {
-        const size_t n = std::strlen(scheme);
-        if (url.size() > n && std::equal(scheme, scheme + n, url.begin(), [](char a, char b) {
-                return a == std::tolower(static_cast<unsigned char>(b));
-            }))
-            return true;
-    }
+    for (std::string_view scheme : {"http://", "https://", "market://"})
+        if (url.size() > scheme.size() && StartsWithNoCase(url, scheme))
+            return true; // something after the scheme
     return false;
 }
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    const size_t n = std::strlen(prefix);
-    return text.size() >= n && std::equal(prefix, prefix + n, text.begin(), [](char a, char b) {
-               return a == std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 // The query parameters of a store link, in order, values as they stand.
 std::vector<std::pair<std::string, std::string>> StoreLinkParameters(const std::string& url)

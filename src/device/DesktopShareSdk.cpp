@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/platform/WebAddress.h"
 #include "engine/render/Text.h"
 #include "engine/ui/Button.h"
 
@@ -22,14 +23,6 @@ std::string Shortened(const std::string& text, size_t limit)
     if (text.size() <= limit)
         return text;
     return text.substr(0, limit - 3) + "...";
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    const size_t n = std::strlen(prefix);
-    return text.size() >= n && std::equal(prefix, prefix + n, text.begin(), [](char a, char b) {
-               return a == std::tolower(static_cast<unsigned char>(b));
-           });
 }
 
 // Printable ASCII only, for the sheet's labels.
@@ -93,13 +86,7 @@ std::string DesktopShareSdk::SiteOf(const std::string& url)
 
 bool DesktopShareSdk::IsShareableUrl(const std::string& url)
 {
-    if (url.empty() || url.size() > kMaxUrl)
-        return false;
-    const bool printable =
-        std::all_of(url.begin(), url.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
-    if (!printable || !(StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://")))
-        return false;
-    return !SiteOf(url).empty();
+    return IsPrintableWebAddress(url, kMaxUrl) && !SiteOf(url).empty();
 }
 
 void DesktopShareSdk::ShareLink(const LinkContent& content, ResultHandler done)

@@ -19,6 +19,7 @@
 #include "device/DeviceBridge.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/platform/WebAddress.h"
 
 #include <fmt/format.h>
 
@@ -126,9 +127,7 @@ void AdSdk::RequestCheck()
     const std::string check = GetCheckUrl();
     // The address comes from outside: only a web address is ever requested (the downloader
     // would refuse any other, four times over).
-    std::string scheme = check.substr(0, 8);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (!scheme.starts_with("http://") && !scheme.starts_with("https://")) {
+    if (!HasWebScheme(check)) {
         Log::Warn("DelayInitAdConf check address '{}' is not an http or https address; no check, no ads",
                   AdConfig::LogPreview(check));
         return;

@@ -6,6 +6,7 @@
 #include "device/DeviceBridge.h"
 #include "device/ShareSdk.h"
 #include "engine/core/Log.h"
+#include "engine/platform/WebAddress.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,29 +18,13 @@ namespace {
 
 constexpr size_t kMaxAddress = 2048;
 
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    const size_t n = std::strlen(prefix);
-    return text.size() >= n && std::equal(prefix, prefix + n, text.begin(), [](char a, char b) {
-               return a == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 } // namespace
 
 bool FBSdk::IsShareableAddress(const std::string& url)
 {
-    if (url.empty() || url.size() > kMaxAddress)
+    if (!IsPrintableWebAddress(url, kMaxAddress))
         return false;
-    if (!std::all_of(url.begin(), url.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; }))
-        return false;
-    size_t site = 0;
-    if (StartsWithNoCase(url, "http://"))
-        site = 7;
-    else if (StartsWithNoCase(url, "https://"))
-        site = 8;
-    else
-        return false;
+    const size_t site = StartsWithNoCase(url, "https://") ? 8 : 7;
     // A site must follow, without a user part: "https://play.example@other.example/" is a link
     // to other.example dressed up as another.
     const size_t end = std::min(url.find_first_of("/?#", site), url.size());

@@ -7,6 +7,7 @@
 
 #include "common/Utils.h"
 #include "engine/core/Log.h"
+#include "engine/platform/WebAddress.h"
 #include "engine/render/TextureLoad.h"
 
 #include <fmt/format.h>
@@ -32,13 +33,6 @@ std::string_view Trimmed(std::string_view text)
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     return text;
-}
-
-bool IsWebAddress(const std::string& url)
-{
-    std::string head = url.substr(0, 8);
-    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
-    return head.starts_with("http://") || head.starts_with("https://");
 }
 
 // A base address for file names: the names are appended to it, so it ends with "/".
@@ -82,7 +76,7 @@ void SelfAd::Init(const std::string& confUrl, const std::string& iconUrl, const 
     Log::Info("SelfAd Init, this.mIconUrl: {}", CatalogueText::Preview(mIcon, 200));
     Log::Info("SelfAd Init, this.mPicUrl: {}", CatalogueText::Preview(mPic, 200));
     for (const std::string* url : {&mConf, &mIcon, &mPic}) {
-        if (!IsWebAddress(*url)) {
+        if (!HasWebScheme(*url)) {
             Log::Warn("SelfAd Init: '{}' is not an http or https address; no promotion in this run",
                       CatalogueText::Preview(*url, 200));
             return;
