@@ -10,14 +10,13 @@
 // material and sensor flag, and the scene's collision matrix as filter bits. Each iteration
 // builds both untimed and then times kFrames frames of each; "ratio" is game time over raw time.
 //
-// BM_GameFrameVsTrackedRaw/N: the same game frames against raw Box2D stepping copies of the game's
-// world that follow it: every kTrackFrames frames the game's world is copied again (and the copy
-// stepped once, untimed, so that its contacts exist), then kTrackFrames raw steps and kTrackFrames
-// game frames are timed. The copy made once above drifts away from the game within the two
+// BM_GameFrameVsMirroredRaw/N: the same game frames against a raw Box2D world kept equal to the
+// game's (MirrorWorld). The copy made once above drifts away from the game within the two
 // seconds: the game bounces balls off the board, collects them into the funnel (at 1,000 balls a
 // pile of some 200 balls and 570 touching contacts forms there) and removes lost ones, while the
-// copy's balls fly on; its ratio then also holds Box2D's work on that pile. Here the raw side
-// steps the world the game really has, so the ratio is what the game adds to Box2D.
+// copy's balls fly on; its ratio then also holds Box2D's work on that pile. The mirror instead
+// takes every edit the game makes to its world before each step, so both step the same bodies
+// in the same states with the same contacts, and the ratio is what the game adds to Box2D.
 //
 // Both are timed in CPU time of the thread (see ThreadSeconds). box2d_ratio and around_ms_per_frame
 // split the game's time by Box2D's own step profile, which is wall time: on a busy machine the
@@ -57,6 +56,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -184,20 +184,91 @@ private:
     UIGame* mGame = nullptr;
 };
 
+b2Vec2 ToB2(Vector2 v) { return {v.x, v.y}; }
+
+// The scene's collision matrix as Box2D's own filter: category = the layer's bit, mask = the
+// layers it collides with.
+b2Filter FilterOf(const b2Fixture& f, PhysicsWorld& physics)
+{
+    b2Filter filter;
+    auto* collider = reinterpret_cast<Collider2D*>(const_cast<b2Fixture&>(f).GetUserData().pointer);
+    const int layer = collider ? collider->GetGameObject()->GetLayer() : 0;
+    if (layer < 0 || layer > 15)
+        return filter; // Box2D's filter has 16 bits; the game's layers are all below 16
+    filter.categoryBits = static_cast<uint16_t>(1u << layer);
+    uint16_t mask = 0;
+    for (int other = 0; other < 16; ++other)
+        if (physics.GetLayerCollision(layer, other))
+            mask = static_cast<uint16_t>(mask | (1u << other));
+    filter.maskBits = mask;
+    return filter;
+}
+
+// `from`'s fixtures (shape, material, sensor flag, filter) on `to`, and its mass.
+void CopyFixtures(const b2Body& from, b2Body& to, PhysicsWorld& physics)
+{
+    for (const b2Fixture* f = from.GetFixtureList(); f; f = f->GetNext()) {
+        b2FixtureDef fd;
+        fd.shape = f->GetShape();
+        fd.density = f->GetDensity();
+        fd.friction = f->GetFriction();
+        fd.restitution = f->GetRestitution();
+        fd.restitutionThreshold = f->GetRestitutionThreshold();
+        fd.isSensor = f->IsSensor();
+        fd.filter = FilterOf(*f, physics);
+        to.CreateFixture(&fd);
+    }
+    if (from.GetType() == b2_dynamicBody) {
+        b2MassData mass;
+        from.GetMassData(&mass);
+        to.SetMassData(&mass);
+    }
+}
+
+// A body of `world` with `from`'s pose, velocity, flags, fixtures and mass.
+b2Body* CopyBody(const b2Body& from, b2World& world, PhysicsWorld& physics)
+{
+    b2BodyDef def;
+    def.type = from.GetType();
+    def.position = from.GetPosition();
+    def.angle = from.GetAngle();
+    def.linearVelocity = from.GetLinearVelocity();
+    def.angularVelocity = from.GetAngularVelocity();
+    def.linearDamping = from.GetLinearDamping();
+    def.angularDamping = from.GetAngularDamping();
+    def.allowSleep = from.IsSleepingAllowed();
+    def.awake = from.IsAwake();
+    def.fixedRotation = from.IsFixedRotation();
+    def.bullet = from.IsBullet();
+    def.enabled = from.IsEnabled();
+    def.gravityScale = from.GetGravityScale();
+    b2Body* body = world.CreateBody(&def);
+    CopyFixtures(from, *body, physics);
+    return body;
+}
+
+// The game's bodies, oldest first (Box2D lists them newest first), as the game created them.
+std::vector<b2Body*> BodiesOldestFirst(b2World& world)
+{
+    std::vector<b2Body*> bodies;
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+        bodies.push_back(b);
+    return {bodies.rbegin(), bodies.rend()};
+}
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int kVelocityIterations = 8; // the game's own
+constexpr int kPositionIterations = 3;
+
 // The same bodies straight in Box2D.
 class RawWorld {
 public:
     explicit RawWorld(PhysicsWorld& physics) : mWorld(ToB2(physics.GetGravity()))
     {
-        b2World& source = physics.GetB2World();
-        // Box2D lists bodies newest first; create them oldest first, as the game did.
-        std::vector<b2Body*> bodies;
-        for (b2Body* b = source.GetBodyList(); b; b = b->GetNext())
-            bodies.push_back(b);
-        for (auto it = bodies.rbegin(); it != bodies.rend(); ++it)
-            Copy(**it, physics);
+        for (b2Body* b : BodiesOldestFirst(physics.GetB2World()))
+            CopyBody(*b, mWorld, physics);
     }
-    void Step() { mWorld.Step(1.0f / 60.0f, 8, 3); }
+    void Step() { mWorld.Step(kStep, kVelocityIterations, kPositionIterations); }
     int BodyCount() const { return mWorld.GetBodyCount(); }
     int ContactCount() const { return mWorld.GetContactCount(); }
     int BulletCount() const
@@ -209,62 +280,115 @@ public:
     }
 
 private:
-    static b2Vec2 ToB2(Vector2 v) { return {v.x, v.y}; }
+    b2World mWorld;
+};
 
-    void Copy(b2Body& from, PhysicsWorld& physics)
+// A raw Box2D world kept equal to the game's: before each of its steps (Sync) every body of the
+// game's world is matched in it. A body the game created is created, one it destroyed is
+// destroyed; every other takes the game's type, enabled and awake state, pose, velocities,
+// bullet flag, gravity scale and mass, and its fixtures are made again when the game's changed
+// (a collider reshaped, made a trigger or moved to another layer). Bodies Box2D left as they were
+// are not touched, so the world keeps its contacts, their cached impulses and its broad-phase
+// tree from step to step, as the game's does; a body the game moved by hand is moved here too.
+// So each raw step starts from the state the game's step starts from, and what it costs is what
+// Box2D costs for the world the game really has at that moment, pile in the funnel and all.
+class MirrorWorld {
+public:
+    explicit MirrorWorld(PhysicsWorld& physics) : mPhysics(physics), mWorld(ToB2(physics.GetGravity())) { Sync(); }
+
+    void Sync()
     {
-        b2BodyDef def;
-        def.type = from.GetType();
-        def.position = from.GetPosition();
-        def.angle = from.GetAngle();
-        def.linearVelocity = from.GetLinearVelocity();
-        def.angularVelocity = from.GetAngularVelocity();
-        def.linearDamping = from.GetLinearDamping();
-        def.angularDamping = from.GetAngularDamping();
-        def.allowSleep = from.IsSleepingAllowed();
-        def.awake = from.IsAwake();
-        def.fixedRotation = from.IsFixedRotation();
-        def.bullet = from.IsBullet();
-        def.enabled = from.IsEnabled();
-        def.gravityScale = from.GetGravityScale();
-        b2Body* body = mWorld.CreateBody(&def);
-        for (b2Fixture* f = from.GetFixtureList(); f; f = f->GetNext()) {
-            b2FixtureDef fd;
-            fd.shape = f->GetShape();
-            fd.density = f->GetDensity();
-            fd.friction = f->GetFriction();
-            fd.restitution = f->GetRestitution();
-            fd.restitutionThreshold = f->GetRestitutionThreshold();
-            fd.isSensor = f->IsSensor();
-            fd.filter = Filter(*f, physics);
-            body->CreateFixture(&fd);
+        ++mGeneration;
+        for (b2Body* from : BodiesOldestFirst(mPhysics.GetB2World())) {
+            auto [it, added] = mBodies.try_emplace(from);
+            Mirror& m = it->second;
+            m.generation = mGeneration;
+            if (added || m.body->GetType() != from->GetType()) {
+                // A new body, or one whose type changed (Box2D's SetType would keep a kinematic
+                // body's mass and velocity rules in a half-changed state): made again.
+                if (m.body)
+                    mWorld.DestroyBody(m.body);
+                m.body = CopyBody(*from, mWorld, mPhysics);
+                m.fixtures = FixturesOf(*from);
+                continue;
+            }
+            Match(*from, m);
         }
-        if (from.GetType() == b2_dynamicBody) {
+        for (auto it = mBodies.begin(); it != mBodies.end();) {
+            if (it->second.generation != mGeneration) {
+                mWorld.DestroyBody(it->second.body);
+                it = mBodies.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    void Step() { mWorld.Step(kStep, kVelocityIterations, kPositionIterations); }
+    int BodyCount() const { return mWorld.GetBodyCount(); }
+    int ContactCount() const { return mWorld.GetContactCount(); }
+
+private:
+    // What the game's fixtures were when they were copied: a change to any means copying again.
+    struct FixtureKey {
+        const b2Fixture* fixture;
+        uint16_t layer;
+        bool sensor;
+        float radius;
+        bool operator==(const FixtureKey&) const = default;
+    };
+    struct Mirror {
+        b2Body* body = nullptr;
+        std::vector<FixtureKey> fixtures;
+        uint64_t generation = 0;
+    };
+
+    static std::vector<FixtureKey> FixturesOf(const b2Body& body)
+    {
+        std::vector<FixtureKey> keys;
+        for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext())
+            keys.push_back({f, f->GetFilterData().categoryBits, f->IsSensor(), f->GetShape()->m_radius});
+        return keys;
+    }
+
+    void Match(b2Body& from, Mirror& m)
+    {
+        b2Body& to = *m.body;
+        if (std::vector<FixtureKey> now = FixturesOf(from); now != m.fixtures) {
+            while (b2Fixture* f = to.GetFixtureList())
+                to.DestroyFixture(f);
+            CopyFixtures(from, to, mPhysics);
+            m.fixtures = std::move(now);
+        }
+        if (to.IsEnabled() != from.IsEnabled())
+            to.SetEnabled(from.IsEnabled());
+        if (to.IsBullet() != from.IsBullet())
+            to.SetBullet(from.IsBullet());
+        if (to.GetGravityScale() != from.GetGravityScale())
+            to.SetGravityScale(from.GetGravityScale());
+        if (to.GetMass() != from.GetMass()) {
             b2MassData mass;
             from.GetMassData(&mass);
-            body->SetMassData(&mass);
+            to.SetMassData(&mass);
         }
+        const b2Vec2 p = from.GetPosition();
+        const b2Vec2 q = to.GetPosition();
+        if (p.x != q.x || p.y != q.y || from.GetAngle() != to.GetAngle())
+            to.SetTransform(p, from.GetAngle());
+        // Velocities first: setting one wakes the body, which the awake state then settles.
+        const b2Vec2 v = from.GetLinearVelocity();
+        const b2Vec2 w = to.GetLinearVelocity();
+        if (v.x != w.x || v.y != w.y)
+            to.SetLinearVelocity(v);
+        if (from.GetAngularVelocity() != to.GetAngularVelocity())
+            to.SetAngularVelocity(from.GetAngularVelocity());
+        if (to.IsAwake() != from.IsAwake())
+            to.SetAwake(from.IsAwake());
     }
 
-    // The scene's collision matrix as Box2D's own filter: category = the layer's bit, mask = the
-    // layers it collides with.
-    static b2Filter Filter(b2Fixture& f, PhysicsWorld& physics)
-    {
-        b2Filter filter;
-        const auto* collider = reinterpret_cast<const Collider2D*>(f.GetUserData().pointer);
-        const int layer = collider ? collider->GetGameObject()->GetLayer() : 0;
-        if (layer < 0 || layer > 15)
-            return filter; // Box2D's filter has 16 bits; the game's layers are all below 16
-        filter.categoryBits = static_cast<uint16_t>(1u << layer);
-        uint16_t mask = 0;
-        for (int other = 0; other < 16; ++other)
-            if (physics.GetLayerCollision(layer, other))
-                mask = static_cast<uint16_t>(mask | (1u << other));
-        filter.maskBits = mask;
-        return filter;
-    }
-
+    PhysicsWorld& mPhysics;
     b2World mWorld;
+    std::unordered_map<const b2Body*, Mirror> mBodies;
+    uint64_t mGeneration = 0;
 };
 
 // Out of line, so that a profiler can take just the timed frames (callgrind --toggle-collect).
@@ -347,46 +471,53 @@ BENCHMARK(BM_GameFrameVsRaw)->Arg(50)->Iterations(8)->UseManualTime()->Unit(benc
 BENCHMARK(BM_GameFrameVsRaw)->Arg(200)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameFrameVsRaw)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-constexpr int kTrackFrames = 10;
-
-void BM_GameFrameVsTrackedRaw(benchmark::State& state)
+// Each frame the mirror is brought to the game's state (untimed), then one raw step and one game
+// frame are timed, both from that state. Which of the two runs first alternates from frame to
+// frame, so that neither always finds the caches as the other left them.
+void BM_GameFrameVsMirroredRaw(benchmark::State& state)
 {
     Log::SetQuiet(true);
     const int flying = static_cast<int>(state.range(0));
-    double gameTotal = 0, rawTotal = 0, box2dTotal = 0;
+    double gameTotal = 0, rawTotal = 0, box2dTotal = 0, gameContacts = 0, rawContacts = 0;
     for (auto _ : state) {
         GameWorld game(flying);
         if (!game.Ok()) {
             state.SkipWithError("the main scene did not start a game");
             break;
         }
+        MirrorWorld mirror(game.Physics());
+        mirror.Step(); // its contacts, as the game's world has them
         double gameTime = 0;
-        for (int done = 0; done < kFrames; done += kTrackFrames) {
-            RawWorld raw(game.Physics());
-            raw.Step(); // its contacts, as the game's world has them
-            double rawTime = 0;
-            {
+        for (int i = 0; i < kFrames; ++i) {
+            mirror.Sync();
+            auto stepRaw = [&] {
                 const double start = ThreadSeconds();
-                for (int i = 0; i < kTrackFrames; ++i)
-                    raw.Step();
-                rawTime = ThreadSeconds() - start;
-            }
+                mirror.Step();
+                rawTotal += ThreadSeconds() - start;
+                rawContacts += mirror.ContactCount();
+            };
+            if (i % 2 == 0)
+                stepRaw();
             const double start = ThreadSeconds();
-            for (int i = 0; i < kTrackFrames; ++i) {
-                game.Frame();
-                box2dTotal += game.Physics().GetB2World().GetProfile().step * 1e-3;
-            }
+            game.Frame();
             gameTime += ThreadSeconds() - start;
-            rawTotal += rawTime;
+            box2dTotal += game.Physics().GetB2World().GetProfile().step * 1e-3;
+            gameContacts += game.Physics().GetB2World().GetContactCount();
+            if (i % 2 == 1)
+                stepRaw();
         }
         gameTotal += gameTime;
         state.SetIterationTime(gameTime);
     }
     SetFrameCounters(state, gameTotal, rawTotal, box2dTotal);
+    const double iterations = static_cast<double>(state.iterations());
+    // Equal, or nearly: the two worlds hold the same bodies in the same states at every step.
+    state.counters["game_contacts"] = gameContacts / iterations / kFrames;
+    state.counters["raw_contacts"] = rawContacts / iterations / kFrames;
     Log::SetQuiet(false);
 }
-BENCHMARK(BM_GameFrameVsTrackedRaw)->Arg(200)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameFrameVsTrackedRaw)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameVsMirroredRaw)->Arg(200)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameVsMirroredRaw)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_AutoplayRealTime(benchmark::State& state)
 {

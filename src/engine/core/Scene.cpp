@@ -110,10 +110,24 @@ void Scene::RegisterComponent(Component* component)
 {
     component->mSerial = mNextSerial++;
     component->mClassSkipHooks = Component::ClassSkipHooksOf(*component);
+    mComponents.push_back({component->mSerial, component});
+}
+
+void Scene::EnterPasses(Component* component)
+{
+    // In creation order, as a walk over every component would meet it: a component that starts
+    // after later ones (its object was switched on later) goes in among them by its serial.
+    static constexpr std::array<Component::HookBits, kPassCount> kHooks{
+        Component::kHookFixedUpdate, Component::kHookUpdate, Component::kHookLateUpdate};
     const Registered entry{component->mSerial, component};
-    mComponents.push_back(entry);
-    for (auto& list : mPassLists)
-        list.push_back(entry);
+    for (size_t pass = 0; pass < kPassCount; ++pass) {
+        if (!component->WantsHook(kHooks[pass]))
+            continue;
+        std::vector<Registered>& list = mPassLists[pass];
+        auto at = std::upper_bound(list.begin(), list.end(), entry.serial,
+                                   [](uint64_t serial, const Registered& r) { return serial < r.serial; });
+        list.insert(at, entry);
+    }
 }
 
 void Scene::Unregister(Component* component)
@@ -181,6 +195,7 @@ void Scene::RunPendingStarts()
             if (!c->IsAlive() || c->mStarted || !c->IsActiveAndEnabled())
                 continue;
             c->mStarted = true;
+            EnterPasses(c);
             c->Start();
         }
     }

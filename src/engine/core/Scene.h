@@ -93,6 +93,8 @@ private:
     void RunPass(Pass pass, Component::HookBits hook, Fn&& call);
     // Marks a freed component's entries (found by serial) in every list.
     void Unregister(Component* component);
+    // Puts a component that has just started into the lists of the passes it may take.
+    void EnterPasses(Component* component);
     void FreeObject(GameObject* object);
     void CollectForDestroy(GameObject* object);
     void RevokeTree(GameObject* object);
@@ -100,9 +102,11 @@ private:
     std::vector<GameObject*> mRoots;
     std::vector<std::unique_ptr<GameObject>> mOwned; // every object, any depth
     std::vector<Registered> mComponents; // every component
-    // Per pass, the components that may still take it: a component that turns out not to
-    // override the hook (the base hook marks it) leaves the list at the next pass, so a pass
-    // walks only those that do, in creation order, as a walk over every component would.
+    // Per pass, the started components that may still take it: a component joins the lists when
+    // it starts (most never do: the widgets of screens not shown, the balls still in the pool),
+    // and one that turns out not to override the hook (the base hook marks it) leaves the list at
+    // the next pass, so a pass walks only those that do, in creation order, as a walk over every
+    // component would.
     std::array<std::vector<Registered>, kPassCount> mPassLists;
     std::vector<Component*> mPendingStarts;
     std::vector<GameObject*> mDestroyQueue;
