@@ -148,6 +148,56 @@ TEST(PassTest, ALongPassWalksPastTheEntriesOfFreedComponents)
         EXPECT_EQ(s.destroys, 1);
 }
 
+// Records each pass it takes, by its object's name.
+class PassLog : public Component {
+public:
+    std::vector<std::string>* log = nullptr;
+    void FixedUpdate() override { log->push_back(GetGameObject()->GetName() + ".fixed"); }
+    void Update() override { log->push_back(GetGameObject()->GetName() + ".update"); }
+    void LateUpdate() override { log->push_back(GetGameObject()->GetName() + ".late"); }
+};
+
+// A component whose object is switched on later than others starts later, yet takes every pass
+// in creation order among them, as does one switched off and on again; one that never started
+// takes none.
+TEST(PassTest, ComponentsSwitchedOnLateTakeThePassesInCreationOrder)
+{
+    Engine engine;
+    std::vector<std::string> log;
+    auto make = [&](const char* name, bool active) {
+        GameObject* o = GameObject::Create(name);
+        o->SetActive(active);
+        o->AddComponent<PassLog>()->log = &log;
+        return o;
+    };
+    make("a", true);
+    GameObject* b = make("b", false);
+    make("c", true);
+    GameObject* d = make("d", false);
+    make("e", false); // never switched on
+    engine.Frame();
+    using Log = std::vector<std::string>;
+    EXPECT_EQ(log, (Log{"a.fixed", "c.fixed", "a.update", "c.update", "a.late", "c.late"}));
+
+    log.clear();
+    d->SetActive(true); // d starts before b
+    engine.Frame();
+    b->SetActive(true);
+    engine.Frame();
+    EXPECT_EQ(log, (Log{"a.fixed", "c.fixed", "d.fixed", "a.update", "c.update", "d.update", "a.late", "c.late",
+                        "d.late", "a.fixed", "b.fixed", "c.fixed", "d.fixed", "a.update", "b.update", "c.update",
+                        "d.update", "a.late", "b.late", "c.late", "d.late"}));
+
+    log.clear();
+    b->SetActive(false);
+    engine.Frame();
+    b->SetActive(true);
+    engine.Frame();
+    EXPECT_EQ(log, (Log{"a.fixed", "c.fixed", "d.fixed", "a.update", "c.update", "d.update", "a.late", "c.late",
+                        "d.late", "a.fixed", "b.fixed", "c.fixed", "d.fixed", "a.update", "b.update", "c.update",
+                        "d.update", "a.late", "b.late", "c.late", "d.late"}));
+}
+
 TEST(SceneGraphTest, ActiveFlagsFollowTheHierarchy)
 {
     Engine engine;
