@@ -286,15 +286,15 @@ Vector3 GameObject::GetWorldPosition() const
         // (0, 0): its translation. That part of the product up the parents takes only the
         // translations and the ancestors' own matrices, the same operations in the same order,
         // so it is worked out alone when the parent has no cached matrix (a moving parent). An
-        // ancestor that only moves its children (no rotation, scale 1) adds its position; the
-        // full step would add the same, give or take the sign of a zero.
+        // ancestor that is not rotated (the canvas, the field, the balls' anchor) scales and moves
+        // its children; the full step would give the same, give or take the sign of a zero.
         const GameObject* parent = mParent;
         if (!parent->HasCachedWorldMatrix()) {
             Vector2 t{parent->mLocalPosition.x, parent->mLocalPosition.y};
             float z = parent->mLocalPosition.z;
             for (const GameObject* p = parent->mParent; p; p = p->mParent) {
-                if (p->mLocalRotation == 0.0f && p->mLocalScale.x == 1.0f && p->mLocalScale.y == 1.0f) {
-                    t = {t.x + p->mLocalPosition.x, t.y + p->mLocalPosition.y};
+                if (p->mLocalRotation == 0.0f) {
+                    t = {p->mLocalScale.x * t.x + p->mLocalPosition.x, p->mLocalScale.y * t.y + p->mLocalPosition.y};
                     z = p->mLocalPosition.z + z;
                     continue;
                 }

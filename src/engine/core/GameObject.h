@@ -90,6 +90,8 @@ public:
     // Every change of this node's local position, rotation, scale or parent calls this: it ends
     // the cached world matrices of the node and of everything under it.
     void TransformsChanged() { mTransformStamp = ++sTransformEpoch; }
+    // When this node's own transform or parent last changed; later changes carry larger stamps.
+    uint64_t GetTransformStamp() const { return mTransformStamp; }
     // Moves on whenever the tree or its components change (an object made, reparented,
     // reordered or destroyed, a component added or destroyed): a list of components gathered
     // from the tree stays true while it does not move.

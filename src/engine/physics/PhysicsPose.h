@@ -3,6 +3,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace bb {
 
 // An object's world pose as the physics code reads and writes it. The physics sync compares poses
@@ -18,10 +21,13 @@ public:
         mValid = true;
         mParent = parent;
         mHaveInverse = false;
+        mChainStamp = 0;
         if (parent) {
             mMatrix = parent->GetWorldMatrix();
             mRotation = parent->GetWorldRotation();
             mLossy = parent->GetLossyScale();
+            for (const GameObject* p = parent; p; p = p->GetParent())
+                mChainStamp = std::max(mChainStamp, p->GetTransformStamp());
         } else {
             mMatrix = Affine2D{};
             mRotation = 0;
@@ -29,6 +35,8 @@ public:
         }
     }
     void Invalidate() { mValid = false; }
+    // The newest transform stamp of the parent and the nodes above it.
+    uint64_t ChainStamp() const { return mChainStamp; }
 
     Vector2 WorldPosition(const GameObject& o) const
     {
@@ -64,6 +72,7 @@ private:
     Affine2D mInverse;
     float mRotation = 0;
     Vector2 mLossy{1, 1};
+    uint64_t mChainStamp = 0;
 };
 
 struct WorldPose2D {

@@ -208,11 +208,15 @@ void PhysicsWorld::SyncBeforeStep()
     for (size_t i = 0; i < bodies.size(); ++i) {
         PrefetchBody(bodies, i);
         Rigidbody2D* r = bodies[i];
+        const GameObject& o = *r->GetGameObject();
+        frame.Use(o.GetParent());
+        // Untouched since the body wrote it (a ball in flight): its pose is the body's, and the
+        // body need not even be read.
+        if (r->mWrittenStamp != 0 && o.GetTransformStamp() == r->mWrittenStamp && frame.ChainStamp() < r->mWrittenStamp)
+            continue;
         b2Body* body = r->mBody;
         if (!body->IsEnabled())
             continue;
-        const GameObject& o = *r->GetGameObject();
-        frame.Use(o.GetParent());
         const Vector2 p = frame.WorldPosition(o);
         const float rot = frame.WorldRotation(o);
         if (p == r->mSyncedPosition && rot == r->mSyncedRotation)
@@ -281,6 +285,7 @@ void PhysicsWorld::SyncAfterStep()
         o.SetLocalRotation(frame.LocalRotationFor(angle * kRad2Deg));
         r->mSyncedPosition = frame.WorldPosition(o);
         r->mSyncedRotation = frame.WorldRotation(o);
+        r->mWrittenStamp = o.GetTransformStamp();
     }
 }
 

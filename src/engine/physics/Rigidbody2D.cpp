@@ -96,6 +96,7 @@ void Rigidbody2D::EnsureBody()
     mSyncedRotation = pose.rotation;
     mBodyPosition = pose.position;
     mBodyAngle = mBody->GetAngle();
+    mWrittenStamp = 0;
     mWorld->AddBody(this);
     UpdateMass();
 }

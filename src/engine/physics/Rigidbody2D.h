@@ -113,6 +113,9 @@ private:
     // The body's pose when it last wrote its object; unchanged means asleep or at rest.
     Vector2 mBodyPosition;
     float mBodyAngle = 0;
+    // The object's transform stamp right after the body last wrote it (0: never). While neither
+    // the object nor any node above it has a newer stamp, its pose is the one the body wrote.
+    uint64_t mWrittenStamp = 0;
     std::vector<Collider2D*> mColliders;
 };
 

@@ -34,19 +34,27 @@ void TrailRenderer::Clear()
     mCount = 0;
 }
 
+bool TrailRenderer::FitRingToTime()
+{
+    if (time == mRingTime && !mPoints.empty())
+        return false;
+    mRingTime = time;
+    if (mPoints.size() == CapacityFor(time))
+        return false;
+    mPoints.assign(CapacityFor(time), Point{});
+    return true;
+}
+
 void TrailRenderer::OnEnable()
 {
-    if (mPoints.size() != CapacityFor(time))
-        mPoints.assign(CapacityFor(time), Point{});
+    FitRingToTime();
     Clear();
 }
 
 void TrailRenderer::Push(Point p)
 {
-    if (mPoints.size() != CapacityFor(time)) {
-        mPoints.assign(CapacityFor(time), Point{});
+    if (FitRingToTime())
         Clear();
-    }
     if (mCount == mPoints.size())
         DropOldest();
     size_t at = mFirst + mCount;

@@ -45,11 +45,15 @@ private:
         const size_t at = mFirst + i;
         return mPoints[at < mPoints.size() ? at : at - mPoints.size()];
     }
+    // Sizes the ring for the trail's length (`time` may change at any moment); true when it was
+    // made again, empty. Checked per push, so the capacity is worked out only when `time` changed.
+    bool FitRingToTime();
     void Push(Point p);
     void DropOldest();
     void Expire(double now);
 
     std::vector<Point> mPoints; // ring buffer, oldest first from mFirst
+    float mRingTime = -1;       // the `time` mPoints was sized for
     size_t mFirst = 0;
     size_t mCount = 0;
     // Copies of the newest point's position and the oldest point's time (valid while mCount > 0):
