@@ -92,6 +92,9 @@ public:
     void TransformsChanged() { mTransformStamp = ++sTransformEpoch; }
     // When this node's own transform or parent last changed; later changes carry larger stamps.
     uint64_t GetTransformStamp() const { return mTransformStamp; }
+    // Asks for the memory of the fields every pass reads (see the block at mActiveSelf): a pass
+    // over a thousand scattered objects calls it a few entries ahead of the one it works on.
+    void PrefetchHot() const { __builtin_prefetch(&mActiveSelf); }
     // Moves on whenever the tree or its components change (an object made, reparented,
     // reordered or destroyed, a component added or destroyed): a list of components gathered
     // from the tree stays true while it does not move.
@@ -219,25 +222,28 @@ private:
 
     Scene* mScene;
     std::string mName;
-    bool mActiveSelf = true;
+    // What the per-frame passes read of every object (the physics sync, the trails, the component
+    // passes): activity, layer, parent, local transform and its stamps, together in one cache
+    // line (the object is aligned to one, and this block starts it) that PrefetchHot asks for.
+    alignas(64) bool mActiveSelf = true;
     bool mActiveInHierarchy = false;
     bool mPersistent = false; // survives scene loads (roots only)
     int mLayer = 0;
-    int mSceneId = 0;
     GameObject* mParent = nullptr;
-    std::vector<GameObject*> mChildren;
     Vector3 mLocalPosition;
     Vector3 mLocalScale{1, 1, 1};
     float mLocalRotation = 0;
+    uint64_t mTransformStamp = 0;
     // The world matrix as last worked out, good while neither this node nor any node above it
     // has changed its local transform or parent since: every change takes a new number from the
     // epoch (mTransformStamp), and the cache holds while no stamp up the chain is newer than it.
     // A frame reads far more world positions than it moves nodes (path points, anchors, the
     // balls' common parent), and checking the stamps is a walk without arithmetic. A hit
     // returns the very matrix the walk with the multiplications would give.
-    mutable Affine2D mWorldCache;
     mutable uint64_t mWorldCacheEpoch = 0; // 0: none
-    uint64_t mTransformStamp = 0;
+    mutable Affine2D mWorldCache;
+    int mSceneId = 0;
+    std::vector<GameObject*> mChildren;
     static inline uint64_t sTransformEpoch = 1;
     static inline uint64_t sStructureEpoch = 1;
     std::unique_ptr<RectData> mRect;

@@ -225,8 +225,8 @@ void Scene::RunPass(Pass pass, Component::HookBits hook, Fn&& call)
             }
         }
         if (i + kPrefetchAhead / 2 < count)
-            if (const Component* next = list[i + kPrefetchAhead / 2].component)
-                __builtin_prefetch(next->mGameObject);
+            if (const Component* next = list[i + kPrefetchAhead / 2].component; next && next->mGameObject)
+                next->mGameObject->PrefetchHot();
         const Registered entry = list[i];
         Component* c = entry.component;
         if (!c || !c->WantsHook(hook))

@@ -35,9 +35,9 @@ enum class Side { A, B };
 
 // The sync loops walk components, their objects and their Box2D bodies, each a separate block on
 // the heap; with a thousand balls waiting for that memory is most of their time, and each entry
-// takes too little work to hide it. So each asks for the component kAhead entries on (both cache
-// lines the loop reads) and for the object and body of the one kAhead / 2 on, whose component
-// has arrived by then.
+// takes too little work to hide it. So each asks for the component kAhead entries on (the cache
+// lines the loop reads) and for the object (its hot block) and body of the one kAhead / 2 on,
+// whose component has arrived by then.
 constexpr size_t kAhead = 16;
 
 } // namespace
@@ -48,10 +48,11 @@ void PhysicsWorld::PrefetchBody(const std::vector<Rigidbody2D*>& list, size_t i)
         const Rigidbody2D* ahead = list[i + kAhead];
         __builtin_prefetch(ahead);
         __builtin_prefetch(&ahead->mSyncedPosition);
+        __builtin_prefetch(&ahead->mWrittenStamp);
     }
     if (i + kAhead / 2 < list.size()) {
         const Rigidbody2D* next = list[i + kAhead / 2];
-        __builtin_prefetch(next->GetGameObject());
+        next->GetGameObject()->PrefetchHot();
         __builtin_prefetch(next->mBody);
     }
 }
@@ -61,10 +62,11 @@ void PhysicsWorld::PrefetchCollider(const std::vector<Collider2D*>& list, size_t
     if (i + kAhead < list.size()) {
         const Collider2D* ahead = list[i + kAhead];
         __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->mRigidbody);
         __builtin_prefetch(&ahead->mLayer);
     }
     if (i + kAhead / 2 < list.size())
-        __builtin_prefetch(list[i + kAhead / 2]->GetGameObject());
+        list[i + kAhead / 2]->GetGameObject()->PrefetchHot();
 }
 
 struct PhysicsWorld::Impl {
