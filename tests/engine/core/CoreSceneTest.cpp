@@ -175,27 +175,32 @@ TEST(PassTest, ComponentsSwitchedOnLateTakeThePassesInCreationOrder)
     make("c", true);
     GameObject* d = make("d", false);
     make("e", false); // never switched on
-    engine.Frame();
+    // The log of frames in which `names` take every pass, frame after frame.
     using Log = std::vector<std::string>;
-    EXPECT_EQ(log, (Log{"a.fixed", "c.fixed", "a.update", "c.update", "a.late", "c.late"}));
+    auto frames = [](std::initializer_list<std::initializer_list<const char*>> each) {
+        Log out;
+        for (const auto& names : each)
+            for (const char* pass : {".fixed", ".update", ".late"})
+                for (const char* name : names)
+                    out.push_back(std::string(name) + pass);
+        return out;
+    };
+    engine.Frame();
+    EXPECT_EQ(log, frames({{"a", "c"}}));
 
     log.clear();
     d->SetActive(true); // d starts before b
     engine.Frame();
     b->SetActive(true);
     engine.Frame();
-    EXPECT_EQ(log, (Log{"a.fixed", "c.fixed", "d.fixed", "a.update", "c.update", "d.update", "a.late", "c.late",
-                        "d.late", "a.fixed", "b.fixed", "c.fixed", "d.fixed", "a.update", "b.update", "c.update",
-                        "d.update", "a.late", "b.late", "c.late", "d.late"}));
+    EXPECT_EQ(log, frames({{"a", "c", "d"}, {"a", "b", "c", "d"}}));
 
     log.clear();
     b->SetActive(false);
     engine.Frame();
     b->SetActive(true);
     engine.Frame();
-    EXPECT_EQ(log, (Log{"a.fixed", "c.fixed", "d.fixed", "a.update", "c.update", "d.update", "a.late", "c.late",
-                        "d.late", "a.fixed", "b.fixed", "c.fixed", "d.fixed", "a.update", "b.update", "c.update",
-                        "d.update", "a.late", "b.late", "c.late", "d.late"}));
+    EXPECT_EQ(log, frames({{"a", "c", "d"}, {"a", "b", "c", "d"}}));
 }
 
 TEST(SceneGraphTest, ActiveFlagsFollowTheHierarchy)
