@@ -36,12 +36,14 @@ void TrailRenderer::Clear()
 
 bool TrailRenderer::FitRingToTime()
 {
-    if (time == mRingTime && !mPoints.empty())
+    if (time == mRingTime && !mTimes.empty())
         return false;
     mRingTime = time;
-    if (mPoints.size() == CapacityFor(time))
+    const size_t capacity = CapacityFor(time);
+    if (mTimes.size() == capacity)
         return false;
-    mPoints.assign(CapacityFor(time), Point{});
+    mPositions.assign(capacity, Vector2{});
+    mTimes.assign(capacity, 0.0);
     return true;
 }
 
@@ -55,12 +57,11 @@ void TrailRenderer::Push(Point p)
 {
     if (FitRingToTime())
         Clear();
-    if (mCount == mPoints.size())
+    if (mCount == mTimes.size())
         DropOldest();
-    size_t at = mFirst + mCount;
-    if (at >= mPoints.size())
-        at -= mPoints.size();
-    mPoints[at] = p;
+    const size_t at = Slot(mCount);
+    mPositions[at] = p.position;
+    mTimes[at] = p.time;
     if (mCount++ == 0)
         mOldestTime = p.time;
     mNewest = p.position;
@@ -68,10 +69,10 @@ void TrailRenderer::Push(Point p)
 
 void TrailRenderer::DropOldest()
 {
-    if (++mFirst == mPoints.size())
+    if (++mFirst == mTimes.size())
         mFirst = 0;
     if (--mCount > 0)
-        mOldestTime = mPoints[mFirst].time;
+        mOldestTime = mTimes[mFirst];
 }
 
 void TrailRenderer::Expire(double now)
@@ -93,7 +94,7 @@ void TrailRenderer::LateUpdate()
     // The point that becomes the oldest next (Expire reads its time): asked for now, it is near
     // at hand by the next frame instead of a trip to memory for every trail.
     if (mCount > 1)
-        __builtin_prefetch(&At(1));
+        __builtin_prefetch(&mTimes[Slot(1)]);
 }
 
 void TrailRenderer::Draw(RenderContext& context)
@@ -106,9 +107,9 @@ void TrailRenderer::Draw(RenderContext& context)
     const size_t total = mCount + 1;
     const float unitsToPixels = context.PixelsPerUnit() / Canvas::kUnitsPerWorldUnit;
     const Color tail = endColorFromStart ? Color{startColor.r, startColor.g, startColor.b, endColor.a} : endColor;
-    auto pointAt = [&](size_t k) { return k == 0 ? head : At(mCount - k).position; };
+    auto pointAt = [&](size_t k) { return k == 0 ? head : PositionAt(mCount - k); };
     auto ageAt = [&](size_t k) {
-        return k == 0 ? 0.0f : math::Clamp01(static_cast<float>((now - At(mCount - k).time) / time));
+        return k == 0 ? 0.0f : math::Clamp01(static_cast<float>((now - TimeAt(mCount - k)) / time));
     };
 
     // Edge points first, then one quad per segment in a single colour (the colour halfway along

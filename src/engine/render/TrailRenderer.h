@@ -40,11 +40,14 @@ private:
         Vector2 position;
         double time;
     };
-    const Point& At(size_t i) const
+    // The ring slot of the i-th point, oldest first.
+    size_t Slot(size_t i) const
     {
         const size_t at = mFirst + i;
-        return mPoints[at < mPoints.size() ? at : at - mPoints.size()];
+        return at < mTimes.size() ? at : at - mTimes.size();
     }
+    Vector2 PositionAt(size_t i) const { return mPositions[Slot(i)]; }
+    double TimeAt(size_t i) const { return mTimes[Slot(i)]; }
     // Sizes the ring for the trail's length (`time` may change at any moment); true when it was
     // made again, empty. Checked per push, so the capacity is worked out only when `time` changed.
     bool FitRingToTime();
@@ -52,8 +55,12 @@ private:
     void DropOldest();
     void Expire(double now);
 
-    std::vector<Point> mPoints; // ring buffer, oldest first from mFirst
-    float mRingTime = -1;       // the `time` mPoints was sized for
+    // The ring, oldest first from mFirst, as two arrays: each frame a trail in flight reads the
+    // time of the point it drops, and eight times to a cache line (not four beside positions)
+    // makes that a trip to memory every eighth frame; the positions are read only to draw.
+    std::vector<Vector2> mPositions;
+    std::vector<double> mTimes;
+    float mRingTime = -1; // the `time` the ring was sized for
     size_t mFirst = 0;
     size_t mCount = 0;
     // Copies of the newest point's position and the oldest point's time (valid while mCount > 0):
