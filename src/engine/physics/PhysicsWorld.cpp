@@ -35,27 +35,39 @@ enum class Side { A, B };
 
 // The sync loops walk components, their objects and their Box2D bodies, each a separate block on
 // the heap; with a thousand balls waiting for that memory is most of their time, and each entry
-// takes too little work to hide it. So each asks for the component kAhead entries on (the cache
-// lines the loop reads) and for the object (its hot block) and body of the one kAhead / 2 on,
-// whose component has arrived by then.
+// takes too little work to hide it. So each asks for the memory of the entry kAhead on: the
+// collider loop for the component (the cache lines it reads) and, at kAhead / 2, whose component
+// has arrived by then, for its object's hot block; the body loops, whose entries sit in one array,
+// for the object and the Box2D body.
 constexpr size_t kAhead = 16;
 
-} // namespace
+// What the body loops read and write of a body, in one array in the order bodies entered: the
+// loops walk it from end to end instead of reaching into every Rigidbody2D.
+struct BodySync {
+    Rigidbody2D* rigidbody;
+    b2Body* body;
+    GameObject* object;
+    // The object's world pose as the body last saw it; a different pose means code moved it.
+    Vector2 syncedPosition;
+    float syncedRotation;
+    // The body's pose when it last wrote its object; unchanged means asleep or at rest.
+    Vector2 bodyPosition;
+    float bodyAngle;
+    // The object's transform stamp right after the body last wrote it (0: never). While neither
+    // the object nor any node above it has a newer stamp, its pose is the one the body wrote.
+    uint64_t writtenStamp = 0;
+};
 
-void PhysicsWorld::PrefetchBody(const std::vector<Rigidbody2D*>& list, size_t i)
+void PrefetchBody(const std::vector<BodySync>& list, size_t i)
 {
     if (i + kAhead < list.size()) {
-        const Rigidbody2D* ahead = list[i + kAhead];
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(&ahead->mSyncedPosition);
-        __builtin_prefetch(&ahead->mWrittenStamp);
-    }
-    if (i + kAhead / 2 < list.size()) {
-        const Rigidbody2D* next = list[i + kAhead / 2];
-        next->GetGameObject()->PrefetchHot();
-        __builtin_prefetch(next->mBody);
+        const BodySync& ahead = list[i + kAhead];
+        ahead.object->PrefetchHot();
+        __builtin_prefetch(ahead.body);
     }
 }
+
+} // namespace
 
 void PhysicsWorld::PrefetchCollider(const std::vector<Collider2D*>& list, size_t i)
 {
@@ -73,7 +85,7 @@ struct PhysicsWorld::Impl {
     std::array<uint32_t, 32> matrix{};
     ContactRecorder recorder{matrix};
     b2World world{b2Vec2(0.0f, -9.81f)};
-    std::vector<Rigidbody2D*> bodies;
+    std::vector<BodySync> bodies;
     std::vector<Collider2D*> colliders;
     // Reused buffers: dispatch allocates nothing once they have grown.
     std::vector<ContactRecorder::Event> dispatching;
@@ -110,7 +122,8 @@ PhysicsWorld::~PhysicsWorld()
         c->mWorld = nullptr;
         c->mWorldIndex = -1;
     }
-    for (Rigidbody2D* r : mImpl->bodies) {
+    for (const BodySync& entry : mImpl->bodies) {
+        Rigidbody2D* r = entry.rigidbody;
         r->mBody = nullptr;
         r->mWorld = nullptr;
         r->mWorldIndex = -1;
@@ -165,11 +178,12 @@ void PhysicsWorld::RefilterAll()
             f->Refilter();
 }
 
-void PhysicsWorld::AddBody(Rigidbody2D* body)
+void PhysicsWorld::AddBody(Rigidbody2D* body, Vector2 position, float rotation)
 {
     assert(body->mWorldIndex < 0);
     body->mWorldIndex = static_cast<int>(mImpl->bodies.size());
-    mImpl->bodies.push_back(body);
+    mImpl->bodies.push_back({body, body->mBody, body->GetGameObject(), position, rotation, position,
+                             body->mBody->GetAngle()});
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody2D* body)
@@ -179,7 +193,7 @@ void PhysicsWorld::RemoveBody(Rigidbody2D* body)
         return;
     auto& list = mImpl->bodies;
     list[static_cast<size_t>(index)] = list.back();
-    list[static_cast<size_t>(index)]->mWorldIndex = index;
+    list[static_cast<size_t>(index)].rigidbody->mWorldIndex = index;
     list.pop_back();
     body->mWorldIndex = -1;
 }
@@ -206,29 +220,29 @@ void PhysicsWorld::RemoveCollider(Collider2D* collider)
 void PhysicsWorld::SyncBeforeStep()
 {
     ParentFrame frame;
-    const std::vector<Rigidbody2D*>& bodies = mImpl->bodies;
+    std::vector<BodySync>& bodies = mImpl->bodies;
     for (size_t i = 0; i < bodies.size(); ++i) {
         PrefetchBody(bodies, i);
-        Rigidbody2D* r = bodies[i];
-        const GameObject& o = *r->GetGameObject();
+        BodySync& r = bodies[i];
+        const GameObject& o = *r.object;
         frame.Use(o.GetParent());
         // Untouched since the body wrote it (a ball in flight): its pose is the body's, and the
         // body need not even be read.
-        if (r->mWrittenStamp != 0 && o.GetTransformStamp() == r->mWrittenStamp && frame.ChainStamp() < r->mWrittenStamp)
+        if (r.writtenStamp != 0 && o.GetTransformStamp() == r.writtenStamp && frame.ChainStamp() < r.writtenStamp)
             continue;
-        b2Body* body = r->mBody;
+        b2Body* body = r.body;
         if (!body->IsEnabled())
             continue;
         const Vector2 p = frame.WorldPosition(o);
         const float rot = frame.WorldRotation(o);
-        if (p == r->mSyncedPosition && rot == r->mSyncedRotation)
+        if (p == r.syncedPosition && rot == r.syncedRotation)
             continue;
         // Code moved the object: teleport the body there, keeping its velocity.
-        r->mSyncedPosition = p;
-        r->mSyncedRotation = rot;
+        r.syncedPosition = p;
+        r.syncedRotation = rot;
         body->SetTransform(b2Vec2(p.x, p.y), rot * kDeg2Rad);
-        r->mBodyPosition = p;
-        r->mBodyAngle = body->GetAngle();
+        r.bodyPosition = p;
+        r.bodyAngle = body->GetAngle();
         body->SetAwake(true);
         if (body->GetType() != b2_dynamicBody)
             WakeTouching(body);
@@ -268,26 +282,26 @@ void PhysicsWorld::SyncBeforeStep()
 void PhysicsWorld::SyncAfterStep()
 {
     ParentFrame frame;
-    const std::vector<Rigidbody2D*>& bodies = mImpl->bodies;
+    std::vector<BodySync>& bodies = mImpl->bodies;
     for (size_t i = 0; i < bodies.size(); ++i) {
         PrefetchBody(bodies, i);
-        Rigidbody2D* r = bodies[i];
-        b2Body* body = r->mBody;
+        BodySync& r = bodies[i];
+        b2Body* body = r.body;
         if (!body->IsEnabled() || body->GetType() == b2_staticBody)
             continue;
         const b2Vec2 bp = body->GetPosition();
         const float angle = body->GetAngle();
-        if (bp.x == r->mBodyPosition.x && bp.y == r->mBodyPosition.y && angle == r->mBodyAngle)
+        if (bp.x == r.bodyPosition.x && bp.y == r.bodyPosition.y && angle == r.bodyAngle)
             continue; // asleep or at rest: nothing to write
-        r->mBodyPosition = {bp.x, bp.y};
-        r->mBodyAngle = angle;
-        GameObject& o = *r->GetGameObject();
+        r.bodyPosition = {bp.x, bp.y};
+        r.bodyAngle = angle;
+        GameObject& o = *r.object;
         frame.Use(o.GetParent());
         o.SetLocalPosition(frame.LocalPositionFor(o, {bp.x, bp.y}));
         o.SetLocalRotation(frame.LocalRotationFor(angle * kRad2Deg));
-        r->mSyncedPosition = frame.WorldPosition(o);
-        r->mSyncedRotation = frame.WorldRotation(o);
-        r->mWrittenStamp = o.GetTransformStamp();
+        r.syncedPosition = frame.WorldPosition(o);
+        r.syncedRotation = frame.WorldRotation(o);
+        r.writtenStamp = o.GetTransformStamp();
     }
 }
 

@@ -61,11 +61,11 @@ public:
 private:
     friend class Collider2D;
     friend class Rigidbody2D;
-    void AddBody(Rigidbody2D* body);
+    // A body enters at its object's world pose (`rotation` in degrees), as it was made there.
+    void AddBody(Rigidbody2D* body, Vector2 position, float rotation);
     void RemoveBody(Rigidbody2D* body);
     void AddCollider(Collider2D* collider);
     void RemoveCollider(Collider2D* collider);
-    static void PrefetchBody(const std::vector<Rigidbody2D*>& list, size_t i);
     static void PrefetchCollider(const std::vector<Collider2D*>& list, size_t i);
     void SyncBeforeStep();
     void SyncAfterStep();

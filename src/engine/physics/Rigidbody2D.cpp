@@ -92,12 +92,7 @@ void Rigidbody2D::EnsureBody()
     def.enabled = IsActiveAndEnabled() && mSimulated;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     mBody = world.CreateBody(&def);
-    mSyncedPosition = pose.position;
-    mSyncedRotation = pose.rotation;
-    mBodyPosition = pose.position;
-    mBodyAngle = mBody->GetAngle();
-    mWrittenStamp = 0;
-    mWorld->AddBody(this);
+    mWorld->AddBody(this, pose.position, pose.rotation);
     UpdateMass();
 }
 

@@ -106,16 +106,7 @@ private:
     PhysicsWorld* mWorld = nullptr;
     b2Body* mBody = nullptr;
     bool mReleasing = false;
-    int mWorldIndex = -1;
-    // The object's world pose as the body last saw it; a different pose means code moved it.
-    Vector2 mSyncedPosition;
-    float mSyncedRotation = 0;
-    // The body's pose when it last wrote its object; unchanged means asleep or at rest.
-    Vector2 mBodyPosition;
-    float mBodyAngle = 0;
-    // The object's transform stamp right after the body last wrote it (0: never). While neither
-    // the object nor any node above it has a newer stamp, its pose is the one the body wrote.
-    uint64_t mWrittenStamp = 0;
+    int mWorldIndex = -1; // its entry in the physics world's sync list
     std::vector<Collider2D*> mColliders;
 };
 
