@@ -190,20 +190,19 @@ void Collider2D::Attach()
             rb->mColliders.push_back(this);
         }
     }
+    WorldPose2D pose;
     if (!mBody) {
-        const WorldPose2D pose = ReadWorldPose(o);
+        pose = ReadWorldPose(o);
         b2BodyDef def;
         def.type = b2_staticBody;
         def.position.Set(pose.position.x, pose.position.y);
         def.angle = pose.rotation * math::kDeg2Rad;
         mOwnBody = mBody = world.CreateBody(&def);
-        mSyncedPosition = pose.position;
-        mSyncedRotation = pose.rotation;
     }
     mLayer = o.GetLayer();
     mFrame = ComputeFrame();
     CreateFixtures();
-    mWorld->AddCollider(this);
+    mWorld->AddCollider(this, pose.position, pose.rotation);
     if (mRigidbody)
         mRigidbody->UpdateMass();
 }
@@ -253,7 +252,6 @@ void Collider2D::CreateFixtures()
         def.userData.pointer = reinterpret_cast<uintptr_t>(this);
         mFixtures.push_back(mBody->CreateFixture(&def));
     }
-    mShapeDirty = false;
 }
 
 void Collider2D::DestroyFixtures()
@@ -295,7 +293,6 @@ void Collider2D::Reshape(const ColliderFrame& frame)
             else
                 *static_cast<b2PolygonShape*>(shape) = built[i].polygon;
         }
-        mShapeDirty = false;
     }
     if (mRigidbody)
         mRigidbody->UpdateMass();

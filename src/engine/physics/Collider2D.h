@@ -108,12 +108,9 @@ private:
     b2Body* mOwnBody = nullptr; // == mBody for a static collider
     Rigidbody2D* mRigidbody = nullptr;
     std::vector<b2Fixture*> mFixtures;
-    int mWorldIndex = -1;
+    int mWorldIndex = -1; // its entry in the physics world's sync list
     ColliderFrame mFrame;
-    int mLayer = 0;             // the object's layer when contacts were last filtered
-    Vector2 mSyncedPosition;    // static colliders: the pose their body has
-    float mSyncedRotation = 0;
-    bool mShapeDirty = false;
+    int mLayer = 0;       // the object's layer when contacts were last filtered
     bool mWarnedTooSmall = false; // the too-small line is written once per collider
 };
 

@@ -67,26 +67,37 @@ void PrefetchBody(const std::vector<BodySync>& list, size_t i)
     }
 }
 
-} // namespace
+// What the collider loop reads of a collider, likewise in one array. A ball's collider sits on
+// its body's object: the loop tells from the object alone (its layer, its world scale) that the
+// fixtures are still right, and reaches into the collider only when either changed.
+struct ColliderSync {
+    Collider2D* collider;
+    GameObject* object;
+    b2Body* ownBody; // its own static body, which follows the object; null on a Rigidbody2D's
+    int layer;       // the collider's layer (its fixtures' filter), as the collider has it
+    // On a child of its body's object: its frame holds a pose relative to the body, worked out
+    // afresh each step. Otherwise its frame is just the object's world scale.
+    bool onChild;
+    Vector2 checkedScale; // the world scale the collider's frame was last checked against
+    // An own body's pose as last set; a different pose means code moved the object.
+    Vector2 syncedPosition;
+    float syncedRotation;
+};
 
-void PhysicsWorld::PrefetchCollider(const std::vector<Collider2D*>& list, size_t i)
+void PrefetchCollider(const std::vector<ColliderSync>& list, size_t i)
 {
-    if (i + kAhead < list.size()) {
-        const Collider2D* ahead = list[i + kAhead];
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(&ahead->mRigidbody);
-        __builtin_prefetch(&ahead->mLayer);
-    }
-    if (i + kAhead / 2 < list.size())
-        list[i + kAhead / 2]->GetGameObject()->PrefetchHot();
+    if (i + kAhead < list.size())
+        list[i + kAhead].object->PrefetchHot();
 }
+
+} // namespace
 
 struct PhysicsWorld::Impl {
     std::array<uint32_t, 32> matrix{};
     ContactRecorder recorder{matrix};
     b2World world{b2Vec2(0.0f, -9.81f)};
     std::vector<BodySync> bodies;
-    std::vector<Collider2D*> colliders;
+    std::vector<ColliderSync> colliders;
     // Reused buffers: dispatch allocates nothing once they have grown.
     std::vector<ContactRecorder::Event> dispatching;
     std::vector<ContactRecorder::TouchingPair> stays;
@@ -115,7 +126,8 @@ PhysicsWorld::~PhysicsWorld()
 {
     // The scene destroys its objects first; anything left is cut loose so that no component
     // touches the freed Box2D world later.
-    for (Collider2D* c : mImpl->colliders) {
+    for (const ColliderSync& entry : mImpl->colliders) {
+        Collider2D* c = entry.collider;
         c->mFixtures.clear();
         c->mBody = c->mOwnBody = nullptr;
         c->mRigidbody = nullptr;
@@ -173,8 +185,8 @@ void PhysicsWorld::ResetLayerCollisions()
 
 void PhysicsWorld::RefilterAll()
 {
-    for (Collider2D* c : mImpl->colliders)
-        for (b2Fixture* f : c->mFixtures)
+    for (const ColliderSync& entry : mImpl->colliders)
+        for (b2Fixture* f : entry.collider->mFixtures)
             f->Refilter();
 }
 
@@ -198,11 +210,15 @@ void PhysicsWorld::RemoveBody(Rigidbody2D* body)
     body->mWorldIndex = -1;
 }
 
-void PhysicsWorld::AddCollider(Collider2D* collider)
+void PhysicsWorld::AddCollider(Collider2D* collider, Vector2 position, float rotation)
 {
     assert(collider->mWorldIndex < 0);
     collider->mWorldIndex = static_cast<int>(mImpl->colliders.size());
-    mImpl->colliders.push_back(collider);
+    GameObject* object = collider->GetGameObject();
+    const Rigidbody2D* rigidbody = collider->mRigidbody;
+    mImpl->colliders.push_back({collider, object, collider->mOwnBody, collider->mLayer,
+                                rigidbody && rigidbody->GetGameObject() != object, collider->mFrame.scale, position,
+                                rotation});
 }
 
 void PhysicsWorld::RemoveCollider(Collider2D* collider)
@@ -212,7 +228,7 @@ void PhysicsWorld::RemoveCollider(Collider2D* collider)
         return;
     auto& list = mImpl->colliders;
     list[static_cast<size_t>(index)] = list.back();
-    list[static_cast<size_t>(index)]->mWorldIndex = index;
+    list[static_cast<size_t>(index)].collider->mWorldIndex = index;
     list.pop_back();
     collider->mWorldIndex = -1;
 }
@@ -248,33 +264,41 @@ void PhysicsWorld::SyncBeforeStep()
             WakeTouching(body);
     }
     frame.Invalidate();
-    const std::vector<Collider2D*>& colliders = mImpl->colliders;
+    std::vector<ColliderSync>& colliders = mImpl->colliders;
     for (size_t i = 0; i < colliders.size(); ++i) {
         PrefetchCollider(colliders, i);
-        Collider2D* c = colliders[i];
-        const GameObject& o = *c->GetGameObject();
-        if (o.GetLayer() != c->mLayer) {
-            c->mLayer = o.GetLayer();
+        ColliderSync& s = colliders[i];
+        const GameObject& o = *s.object;
+        if (o.GetLayer() != s.layer) {
+            Collider2D* c = s.collider;
+            s.layer = c->mLayer = o.GetLayer();
             for (b2Fixture* f : c->mFixtures)
                 ContactRecorder::SetLayerOf(*f, c->mLayer);
         }
         frame.Use(o.GetParent());
-        if (c->mOwnBody) {
+        if (s.ownBody) {
             const Vector2 p = frame.WorldPosition(o);
             const float rot = frame.WorldRotation(o);
-            if (p != c->mSyncedPosition || rot != c->mSyncedRotation) {
-                c->mSyncedPosition = p;
-                c->mSyncedRotation = rot;
-                c->mOwnBody->SetTransform(b2Vec2(p.x, p.y), rot * kDeg2Rad);
-                WakeTouching(c->mOwnBody);
+            if (p != s.syncedPosition || rot != s.syncedRotation) {
+                s.syncedPosition = p;
+                s.syncedRotation = rot;
+                s.ownBody->SetTransform(b2Vec2(p.x, p.y), rot * kDeg2Rad);
+                WakeTouching(s.ownBody);
             }
         }
         ColliderFrame shapeFrame;
-        if (c->mRigidbody && c->mRigidbody->GetGameObject() != &o)
-            shapeFrame = c->ComputeFrame(); // a collider on a child of its body's object
-        else
+        if (s.onChild) {
+            shapeFrame = s.collider->ComputeFrame();
+        } else {
+            // The frame is the world scale alone; one the collider was checked against already
+            // needs nothing (it reshaped to it, or found it close enough to its own).
             shapeFrame.scale = frame.LossyScale(o);
-        if (c->mShapeDirty || (!shapeFrame.ExactlyEquals(c->mFrame) && !shapeFrame.NearlyEquals(c->mFrame)))
+            if (shapeFrame.scale == s.checkedScale)
+                continue;
+            s.checkedScale = shapeFrame.scale;
+        }
+        Collider2D* c = s.collider;
+        if (!shapeFrame.ExactlyEquals(c->mFrame) && !shapeFrame.NearlyEquals(c->mFrame))
             c->Reshape(shapeFrame);
     }
 }

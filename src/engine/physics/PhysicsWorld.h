@@ -64,9 +64,10 @@ private:
     // A body enters at its object's world pose (`rotation` in degrees), as it was made there.
     void AddBody(Rigidbody2D* body, Vector2 position, float rotation);
     void RemoveBody(Rigidbody2D* body);
-    void AddCollider(Collider2D* collider);
+    // A collider enters once its fixtures exist; `position` and `rotation` (degrees) are the pose
+    // its own static body was made at (unused when it sits on a Rigidbody2D's body).
+    void AddCollider(Collider2D* collider, Vector2 position, float rotation);
     void RemoveCollider(Collider2D* collider);
-    static void PrefetchCollider(const std::vector<Collider2D*>& list, size_t i);
     void SyncBeforeStep();
     void SyncAfterStep();
     void RefilterAll();
