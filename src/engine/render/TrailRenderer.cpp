@@ -6,13 +6,19 @@
 #include "engine/render/Canvas.h"
 #include "engine/render/RenderContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace bb {
 
 namespace {
-// Enough points for a full trail at 60 frames a second; beyond it the oldest are dropped.
-size_t CapacityFor(float seconds) { return static_cast<size_t>(std::ceil(std::max(seconds, 0.0f) * 60.0f)) + 4; }
+// Enough points for a full trail at 60 frames a second; beyond it the oldest are dropped. A trail
+// longer than ten minutes (a mistyped length in a scene file) keeps ten minutes of points.
+constexpr float kLongestTrail = 600.0f;
+size_t CapacityFor(float seconds)
+{
+    return static_cast<size_t>(std::ceil(std::clamp(seconds, 0.0f, kLongestTrail) * 60.0f)) + 4;
+}
 } // namespace
 
 void TrailRenderer::BindFields(FieldBinder& b)
@@ -36,14 +42,15 @@ void TrailRenderer::Clear()
 
 bool TrailRenderer::FitRingToTime()
 {
-    if (time == mRingTime && !mTimes.empty())
+    if (time == mRingTime && mCapacity > 0)
         return false;
     mRingTime = time;
     const size_t capacity = CapacityFor(time);
-    if (mTimes.size() == capacity)
+    if (mCapacity == capacity)
         return false;
-    mPositions.assign(capacity, Vector2{});
-    mTimes.assign(capacity, 0.0);
+    mCapacity = static_cast<uint32_t>(capacity);
+    mPositions = std::make_unique<Vector2[]>(capacity);
+    mTimes = std::make_unique<double[]>(capacity);
     return true;
 }
 
@@ -57,7 +64,7 @@ void TrailRenderer::Push(Point p)
 {
     if (FitRingToTime())
         Clear();
-    if (mCount == mTimes.size())
+    if (mCount == mCapacity)
         DropOldest();
     const size_t at = Slot(mCount);
     mPositions[at] = p.position;
@@ -69,7 +76,7 @@ void TrailRenderer::Push(Point p)
 
 void TrailRenderer::DropOldest()
 {
-    if (++mFirst == mTimes.size())
+    if (++mFirst == mCapacity)
         mFirst = 0;
     if (--mCount > 0)
         mOldestTime = mTimes[mFirst];

@@ -3,6 +3,8 @@
 #include "engine/core/Math.h"
 #include "engine/render/Drawable.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace bb {
@@ -15,15 +17,16 @@ namespace bb {
 class TrailRenderer : public Drawable {
     BB_COMPONENT(TrailRenderer)
 public:
-    float time = 0.3f;
     float startWidth = 24;
     float endWidth = 0;
-    float minVertexDistance = 4;
     Color startColor{1, 1, 1, 1};
     // The tail's colour; with `endColorFromStart` only its alpha counts and the tail keeps the
     // start colour's hue (so recolouring the start recolours the whole trail).
     Color endColor{1, 1, 1, 0};
     bool endColorFromStart = true;
+    // These three start the cache line that every frame reads of every trail (see below).
+    alignas(64) float time = 0.3f;
+    float minVertexDistance = 4;
     bool emitting = true;
 
     void SetStartColor(Color c) { startColor = c; }
@@ -44,7 +47,7 @@ private:
     size_t Slot(size_t i) const
     {
         const size_t at = mFirst + i;
-        return at < mTimes.size() ? at : at - mTimes.size();
+        return at < mCapacity ? at : at - mCapacity;
     }
     Vector2 PositionAt(size_t i) const { return mPositions[Slot(i)]; }
     double TimeAt(size_t i) const { return mTimes[Slot(i)]; }
@@ -55,19 +58,21 @@ private:
     void DropOldest();
     void Expire(double now);
 
-    // The ring, oldest first from mFirst, as two arrays: each frame a trail in flight reads the
-    // time of the point it drops, and eight times to a cache line (not four beside positions)
-    // makes that a trip to memory every eighth frame; the positions are read only to draw.
-    std::vector<Vector2> mPositions;
-    std::vector<double> mTimes;
+    // What LateUpdate reads, with the three fields above in one cache line. The ring, oldest
+    // first from mFirst, is two arrays: each frame a trail in flight reads the time of the point
+    // it drops, and eight times to a cache line (not four beside positions) make that a trip to
+    // memory every eighth frame; the positions are read only to draw.
     float mRingTime = -1; // the `time` the ring was sized for
-    size_t mFirst = 0;
-    size_t mCount = 0;
-    // Copies of the newest point's position and the oldest point's time (valid while mCount > 0):
-    // every frame reads both for every trail, and here they sit with the component's other
-    // fields instead of at the two ends of the ring, two more cache lines per trail.
+    uint32_t mCapacity = 0;
+    uint32_t mFirst = 0;
+    uint32_t mCount = 0;
+    std::unique_ptr<double[]> mTimes;
+    std::unique_ptr<Vector2[]> mPositions;
+    // Copies of the newest point's position and the oldest point's time (valid while mCount > 0),
+    // which every frame reads, here instead of at the two ends of the ring.
     Vector2 mNewest;
     double mOldestTime = 0;
+
     std::vector<Vector2> mEdges; // drawing scratch, kept to avoid allocating every frame
 };
 

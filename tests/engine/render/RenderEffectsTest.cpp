@@ -96,6 +96,22 @@ TEST_F(RenderEffectsTest, ClearedOrDisabledTrailHasNoPoints)
     EXPECT_EQ(Rgb(AtCanvas(-130, 0)), kBlack);
 }
 
+// A trail given a new length keeps that many seconds of points from then on; a length no trail
+// could mean (a mistyped scene value) keeps ten minutes' worth rather than asking for memory
+// for thirty years of points.
+TEST_F(RenderEffectsTest, ATrailTakesANewLengthAndAnAbsurdOneIsCapped)
+{
+    TrailRenderer* trail = AddTrail(); // half a second
+    Move(60, 10);                      // a point a frame
+    EXPECT_NEAR(trail->PointCount(), 31, 1);
+    trail->time = 1.0f;
+    Move(90, 10);
+    EXPECT_NEAR(trail->PointCount(), 61, 1) << "the ring grew with the trail";
+    trail->time = 1e9f;
+    Move(30, 10);
+    EXPECT_EQ(trail->PointCount(), 30) << "a fresh ring, still recording";
+}
+
 TEST_F(RenderEffectsTest, TrailUsesTheSortingItIsGiven)
 {
     TrailRenderer* trail = AddTrail();
