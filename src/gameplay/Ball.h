@@ -81,9 +81,10 @@ public:
     // Where the body was at the last rest check while lost (the game holds a lost ball still
     // once it stops moving).
     Vector2 mRestCheckPosition{1e9f, 1e9f};
-    // Its current flight, as the game watches it: frames of play since it was launched or last
-    // came off the board, and how often the board has bounced it since it was launched.
-    int mAirFrames = 0;
+    // Its current flight, as the game watches it: the game's flight clock (frames of play) when
+    // it was launched or last came off the board, and how often the board has bounced it since
+    // it was launched.
+    uint64_t mAirSince = 0;
     int mBoardBounces = 0;
 
 private:

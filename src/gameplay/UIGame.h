@@ -233,7 +233,12 @@ protected:
     uint64_t mPrunedAtRevoked = ~uint64_t{0};
     std::array<size_t, 4> mPrunedSizes{};
     // Launched or spawned in flight: a new flight to watch.
-    static void BeginFlight(Ball& ball);
+    void BeginFlight(Ball& ball);
+    // Frames of play (unpaused) counted by CheckStalledFlights, the clock flights are timed by,
+    // and the clock reading before which no flight can have stalled: the balls in flight are
+    // looked at only when the earliest of them could be due, not every frame.
+    uint64_t mFlightClock = 0;
+    uint64_t mNextStallCheck = 0;
     void EndStalledFlight(Ball* ball, const std::string& why);
 
     std::vector<RoutineHandle> mGameRoutines;

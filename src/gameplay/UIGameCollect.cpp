@@ -88,10 +88,24 @@ void UIGame::CheckStalledFlights()
 {
     if (gamePause)
         return; // frozen balls are not held up
+    if (++mFlightClock < mNextStallCheck)
+        return;
+    // A ball stalls at the frame of play its flight (or its time off the board) passes
+    // kMaxAirFrames. Bounces only put that later, and every new flight lowers the next check to
+    // its own, so until the earliest is due there is nothing to look at.
     std::vector<Ref<Ball>> stalled;
-    for (const Ref<Ball>& ref : mFlyBalls)
-        if (Ball* ball = ref.Get(); ball && ++ball->mAirFrames > kMaxAirFrames)
+    uint64_t next = ~uint64_t{0};
+    for (const Ref<Ball>& ref : mFlyBalls) {
+        Ball* ball = ref.Get();
+        if (!ball)
+            continue;
+        const uint64_t due = ball->mAirSince + kMaxAirFrames + 1;
+        if (mFlightClock >= due)
             stalled.push_back(ref);
+        else
+            next = std::min(next, due);
+    }
+    mNextStallCheck = next;
     for (const Ref<Ball>& ref : stalled)
         EndStalledFlight(ref.Get(), fmt::format("has not come down to the board for {} s", kMaxAirFrames / 60));
 }
@@ -100,7 +114,7 @@ void UIGame::OnBallBounced(Ball* ball)
 {
     if (!ball || !Contains(mFlyBalls, ball))
         return;
-    ball->mAirFrames = 0;
+    ball->mAirSince = mFlightClock;
     if (++ball->mBoardBounces >= kMaxBoardBounces)
         EndStalledFlight(ball, fmt::format("has bounced off the board {} times without reaching the collector",
                                            ball->mBoardBounces));
@@ -108,8 +122,9 @@ void UIGame::OnBallBounced(Ball* ball)
 
 void UIGame::BeginFlight(Ball& ball)
 {
-    ball.mAirFrames = 0;
+    ball.mAirSince = mFlightClock;
     ball.mBoardBounces = 0;
+    mNextStallCheck = std::min(mNextStallCheck, mFlightClock + kMaxAirFrames + 1);
 }
 
 void UIGame::EndStalledFlight(Ball* ball, const std::string& why)
