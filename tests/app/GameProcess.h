@@ -2,6 +2,8 @@
 
 // Running the real executable from a test, as a player's shell would.
 
+#include "support/RunCommand.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -12,26 +14,6 @@
 #include <unistd.h>
 
 namespace bb::test {
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs `command` through the shell and captures its standard output.
-inline RunResult RunCommand(const std::string& command)
-{
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe))
-        r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 // Runs the built game with `args` and captures its standard output; its log (stderr) goes to
 // `logFile`.

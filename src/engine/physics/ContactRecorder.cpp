@@ -65,15 +65,22 @@ bool ContactRecorder::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     return (mMatrix[la] >> lb) & 1u;
 }
 
+bool ContactRecorder::SidesOf(b2Contact* contact, Sides& sides)
+{
+    sides.fa = contact->GetFixtureA();
+    sides.fb = contact->GetFixtureB();
+    sides.a = ColliderOf(sides.fa);
+    sides.b = ColliderOf(sides.fb);
+    sides.trigger = sides.fa->IsSensor() || sides.fb->IsSensor();
+    return sides.a && sides.b;
+}
+
 void ContactRecorder::BeginContact(b2Contact* contact)
 {
-    b2Fixture* fa = contact->GetFixtureA();
-    b2Fixture* fb = contact->GetFixtureB();
-    Collider2D* a = ColliderOf(fa);
-    Collider2D* b = ColliderOf(fb);
-    if (!a || !b)
+    Sides sides;
+    if (!SidesOf(contact, sides))
         return;
-    const bool trigger = fa->IsSensor() || fb->IsSensor();
+    auto [fa, fb, a, b, trigger] = sides;
     PairState& state = mPairs.FindOrInsert(MakeKey(a->Id(), b->Id(), trigger));
     if (state.fixtures++ > 0)
         return; // another fixture pair of the same colliders already touches
@@ -109,13 +116,12 @@ void ContactRecorder::BeginContact(b2Contact* contact)
 
 void ContactRecorder::EndContact(b2Contact* contact)
 {
-    b2Fixture* fa = contact->GetFixtureA();
-    b2Fixture* fb = contact->GetFixtureB();
-    Collider2D* a = ColliderOf(fa);
-    Collider2D* b = ColliderOf(fb);
-    if (!a || !b)
+    Sides sides;
+    if (!SidesOf(contact, sides))
         return;
-    const bool trigger = fa->IsSensor() || fb->IsSensor();
+    Collider2D* a = sides.a;
+    Collider2D* b = sides.b;
+    const bool trigger = sides.trigger;
     const Key key = MakeKey(a->Id(), b->Id(), trigger);
     PairState* state = mPairs.Find(key);
     if (!state || state->fixtures == 0)

@@ -108,6 +108,16 @@ private:
     };
     static Key MakeKey(ObjectId a, ObjectId b, bool trigger);
     static Collider2D* ColliderOf(b2Fixture* fixture);
+    // A contact's fixtures, their colliders, and whether either fixture is a trigger; false when
+    // a fixture belongs to no collider (the contact is none of the game's).
+    struct Sides {
+        b2Fixture* fa;
+        b2Fixture* fb;
+        Collider2D* a;
+        Collider2D* b;
+        bool trigger;
+    };
+    static bool SidesOf(b2Contact* contact, Sides& sides);
     bool Touches(const Key& key) const;
     void WithdrawExit(ObjectId a, ObjectId b, bool trigger);
 

@@ -35,10 +35,9 @@ enum class Side { A, B };
 
 // The sync loops walk components, their objects and their Box2D bodies, each a separate block on
 // the heap; with a thousand balls waiting for that memory is most of their time, and each entry
-// takes too little work to hide it. So each asks for the memory of the entry kAhead on: the
-// collider loop for the component (the cache lines it reads) and, at kAhead / 2, whose component
-// has arrived by then, for its object's hot block; the body loops, whose entries sit in one array,
-// for the object and the Box2D body.
+// takes too little work to hide it. So the loops walk packed arrays of what they need (below),
+// which the processor streams in by itself, and ask for the rest of the entry kAhead on: its
+// object's hot block, and for a body its Box2D body.
 constexpr size_t kAhead = 16;
 
 // What the body loops read and write of a body, in one array in the order bodies entered: the

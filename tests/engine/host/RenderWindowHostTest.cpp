@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/demo/GalleryBoard.h"
 #include "engine/host/TestDisplay.h"
+#include "support/RunCommand.h"
 
 #include <SDL.h>
 #include <signal.h>
@@ -201,15 +202,9 @@ TEST(GalleryWindowLaunch, TheGameOpensTheGalleryInAWindowAndCapturesItsFrames)
     const std::string shot = dir / "window.png";
     const std::string command = std::string(BB_BOUNCEBACK_EXE) + " --scene Gallery --frames 30 --screenshot 30:" + shot +
                                 " --data-dir " + dir.Path() + " 2>&1";
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, pipe))
-        out.append(buf, n);
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    const RunResult run = RunCommand(command);
+    const std::string& out = run.out;
+    EXPECT_EQ(run.exitCode, 0) << out;
     EXPECT_NE(out.find("WindowHost: "), std::string::npos) << out;
     EXPECT_EQ(out.find("no display"), std::string::npos) << out;
     // The capture is the game view, 720 x 1280, whatever the window's size.
@@ -252,15 +247,9 @@ TEST(GalleryWindowLaunch, WithoutADisplayTheGameSaysSoInOneLineAndPointsToHeadle
     ScratchDir dir;
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(BB_BOUNCEBACK_EXE) +
                                 " --scene Gallery --frames 5 --data-dir " + dir.Path() + " 2>&1";
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, pipe))
-        out.append(buf, n);
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    const RunResult run = RunCommand(command);
+    const std::string& out = run.out;
+    EXPECT_EQ(run.exitCode, 1) << out;
     int lines = 0;
     for (size_t at = out.find("no display"); at != std::string::npos; at = out.find("no display", at + 1)) {
         ++lines;
