@@ -49,9 +49,12 @@ using namespace std::chrono_literals;
 
 const std::string kSample = std::string(BB_RESOURCE_DIR) + "/../tools/devserver/sample/remote_config";
 
-// The time limits of every attempt in this matrix: a stalled or dripping server is given up on
-// after this long.
+// The time limits of an attempt in this matrix: a stalled or dripping server is given up on
+// after kAttemptLimit. Every other row's server answers at once, and its attempts get a limit a
+// busy machine (a sanitizer build, every core testing) cannot reach, so that a slow start is not
+// taken for a fault.
 constexpr std::chrono::milliseconds kAttemptLimit = 1000ms;
+constexpr std::chrono::milliseconds kAnswerLimit = 10000ms;
 
 // The faults, as the dev server takes them. "drip:1000" is one byte a second.
 struct Fault {
@@ -71,6 +74,12 @@ const Fault kEndless{"endless body", "endless"};
 const Fault kDrip{"drip 1 B/s", "drip:1000"};
 const Fault kWrongType{"wrong type", "wrong_type"};
 const Fault kEmpty{"empty 200", "empty"};
+
+std::chrono::milliseconds AttemptLimitFor(const Fault& fault)
+{
+    const std::string spec = fault.spec;
+    return spec == kStall.spec || spec == kDrip.spec ? kAttemptLimit : kAnswerLimit;
+}
 
 enum class Cache { Cold, Warm }; // Warm: the data folder of a good earlier run
 
@@ -301,13 +310,13 @@ TEST_F(DownloadFaultMatrix, OnlineParameters)
     const nlohmann::json fresh{{"ad_provider", "own=1"}, {"round", "fresh"}};
     DesktopActivity activity{kPackageId, "BounceBack", {}};
     DesktopOnlineConfigAgent::Options quick;
-    quick.connectTimeout = kAttemptLimit;
-    quick.timeout = kAttemptLimit;
 
     std::vector<Observed> seen;
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.fault.name << " " << CacheName(row.cache));
         ScratchDir data;
+        const std::chrono::milliseconds limit = AttemptLimitFor(row.fault);
+        quick.connectTimeout = quick.timeout = limit;
         const std::string kept = data / DesktopOnlineConfigAgent::kCacheFileName;
         auto makeAgent = [&] {
             return std::make_unique<DesktopOnlineConfigAgent>(
@@ -392,6 +401,7 @@ TEST_F(DownloadFaultMatrix, CheckRequest)
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.fault.name << " " << CacheName(row.cache));
         ScratchDir data;
+        const std::chrono::milliseconds limit = AttemptLimitFor(row.fault);
         const std::string params = data / "params.json";
         ASSERT_TRUE(Files::WriteAtomic(params, nlohmann::json{{"ad_provider", "admob=1"},
                                                               {"ip_filter", "exe=1;check=" + server.Url("/check")}}
@@ -401,7 +411,7 @@ TEST_F(DownloadFaultMatrix, CheckRequest)
             BeginRun(data.Path());
             DesktopDevice::Install({kPackageId, "BounceBack", {}, params});
             AssetDownloader* downloader = AssetDownloader::Instance();
-            downloader->SetTimeouts(kAttemptLimit, kAttemptLimit);
+            downloader->SetTimeouts(limit, limit);
             AdSdk* sdk = AdSdk::Instance();
             sdk->Init(GameObject::Create("Canvas"));
             EXPECT_TRUE(StepUntil([&] { return sdk->IsCheckRequested() && IsIdle(); }, stats));
@@ -481,11 +491,12 @@ TEST_F(DownloadFaultMatrix, Catalogue)
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.fault.name << " " << CacheName(row.cache));
         ScratchDir data;
+        const std::chrono::milliseconds limit = AttemptLimitFor(row.fault);
         auto run = [&](FrameStats& stats) -> SelfAd* {
             BeginRun(data.Path());
             DesktopDevice::Install({kPackageId, "BounceBack", {}, ""});
             Utils::GetAllPackages();
-            AssetDownloader::Instance()->SetTimeouts(kAttemptLimit, kAttemptLimit);
+            AssetDownloader::Instance()->SetTimeouts(limit, limit);
             SelfAd::SetServerBase(server.Base());
             SelfAd* catalogue = SelfAd::Instance();
             catalogue->Init("", "", "");
@@ -590,11 +601,12 @@ protected:
         for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message() << row.fault.name << " " << CacheName(row.cache));
             ScratchDir data;
+            const std::chrono::milliseconds limit = AttemptLimitFor(row.fault);
             auto run = [&](FrameStats& stats) -> SelfAd* {
                 BeginRun(data.Path());
                 DesktopDevice::Install({kPackageId, "BounceBack", {}, ""});
                 Utils::GetAllPackages();
-                AssetDownloader::Instance()->SetTimeouts(kAttemptLimit, kAttemptLimit);
+                AssetDownloader::Instance()->SetTimeouts(limit, limit);
                 SelfAd::SetServerBase(server.Base());
                 SelfAd* catalogue = SelfAd::Instance();
                 catalogue->Init("", "", "");
