@@ -3,24 +3,25 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Files.h"
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 namespace bb {
 
-bool InputScript::Load(const std::string& path)
+InputScript::LoadResult InputScript::Load(const std::string& path, std::string& why)
 {
-    std::ifstream in(path);
-    if (!in) {
-        Log::Error("InputScript: cannot read {}", path);
-        return false;
+    // A script is outside input like any other file: a pipe or a device would block or never
+    // end, and a huge file would be held whole.
+    FileReadResult read = Files::ReadRegular(path, kMaxBytes);
+    if (!read) {
+        why = std::move(read.message);
+        Parse({}, path);
+        return LoadResult::Unreadable;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return Parse(buffer.str(), path);
+    return Parse(read.data, path) ? LoadResult::Clean : LoadResult::Malformed;
 }
 
 bool InputScript::Parse(const std::string& text, const std::string& sourceName)

@@ -42,7 +42,14 @@ public:
         int frames = 0;
     };
 
-    bool Load(const std::string& path);
+    // The most a script file may hold: far more than any scripted run needs.
+    static constexpr size_t kMaxBytes = 4u << 20;
+
+    enum class LoadResult { Clean, Malformed, Unreadable };
+    // Reads and parses a script file. Unreadable: the file is not a regular file of at most
+    // kMaxBytes (or cannot be opened); `why` says which, and no step is kept. Malformed: some
+    // lines were skipped (each logged).
+    LoadResult Load(const std::string& path, std::string& why);
     bool Parse(const std::string& text, const std::string& sourceName);
     const std::vector<Step>& Steps() const { return mSteps; }
 

@@ -97,6 +97,10 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     std::string packages;
     app.add_option("--installed-packages", packages, "Comma-separated package ids the desktop reports installed");
     app.add_option("--log-level", o.logLevel, "info, warn or error")->check(CLI::IsMember({"info", "warn", "error"}));
+    app.add_option("--log-file", o.logFile,
+                   "Write this run's log to PATH as well as to stderr (default: a new file per run in "
+                   "$XDG_STATE_HOME/bounceback/, ~/.local/state/bounceback/ when not set)")
+        ->type_name("PATH");
 
     try {
         app.parse(argc, argv);

@@ -35,6 +35,7 @@ struct LaunchOptions {
     int botRating = 5;              // the bot's answer to the rating prompt: a star 1..5, 0 "later"
     std::vector<std::string> installedPackages;
     std::string logLevel = "info";
+    std::string logFile;            // empty: a new file per run in the default log folder (RunLog)
 };
 
 // Parses argv. Returns nullopt after printing help or an error; `exitCode` then says how to exit.

@@ -1,7 +1,9 @@
 #include "app/Launcher.h"
 
+#include "app/AnalyticsSummary.h"
 #include "app/AutoplayBot.h"
 #include "app/InputScript.h"
+#include "app/RunLog.h"
 #include "app/Simulator.h"
 
 #include "gameplay/GameComponents.h"
@@ -51,6 +53,14 @@ std::vector<Launcher::SummaryWriter>& SummaryWriters()
     static std::vector<Launcher::SummaryWriter> writers;
     return writers;
 }
+
+// The run's log file, closed however the run ends.
+struct RunLogScope {
+    RunLogScope() = default;
+    ~RunLogScope() { RunLog::Close(); }
+    RunLogScope(const RunLogScope&) = delete;
+    RunLogScope& operator=(const RunLogScope&) = delete;
+};
 
 // The stop signals' handlers for the length of a run.
 struct StopSignalScope {
@@ -151,6 +161,9 @@ int Launcher::Main(int argc, char** argv)
     // `bounceback simulate ...`: the balance simulator (it plays its games in worker processes).
     if (argc > 1 && std::string_view(argv[1]) == "simulate")
         return Simulator::Main(argc - 1, argv + 1);
+    // `bounceback analytics [DATA_DIR]`: the summary of a data folder's analytics journal.
+    if (argc > 1 && std::string_view(argv[1]) == "analytics")
+        return AnalyticsSummary::Main(argc - 1, argv + 1);
     int exitCode = 0;
     auto options = ParseLaunchOptions(argc, argv, exitCode);
     if (!options)
@@ -166,6 +179,27 @@ int Launcher::Run(const LaunchOptions& options)
     Files::SetDataDir(options.dataDir.empty() ? Files::DefaultDataDir() : options.dataDir);
     if (options.prefsDump)
         return DumpPreferences(Files::DataDir());
+    if (std::string why; !options.logFile.empty() && !RunLog::IsUsableChoice(options.logFile, why)) {
+        Log::Error("Launcher: --log-file {} {}", options.logFile, why);
+        return kExitUsage;
+    }
+    RunLog::Open(options.logFile);
+    const RunLogScope runLog;
+    // The script is read whole before anything else happens, so that a file it cannot be (a
+    // pipe, a device, one far too large) stops the run at once.
+    InputScript script;
+    if (!options.inputFile.empty()) {
+        std::string why;
+        const InputScript::LoadResult loaded = script.Load(options.inputFile, why);
+        if (loaded == InputScript::LoadResult::Unreadable) {
+            Log::Error("Launcher: --input {}: {}", options.inputFile, why);
+            return kExitUsage;
+        }
+        if (script.Steps().empty()) {
+            Log::Error("Launcher: the input script {} has no usable line", options.inputFile);
+            return 1;
+        }
+    }
     if (auto made = Files::CreateDirectories(Files::DataDir()); !made.ok) {
         Log::Error("Launcher: cannot create the data folder {}: {}", Files::DataDir(), made.message);
         return 1;
@@ -210,14 +244,8 @@ int Launcher::Run(const LaunchOptions& options)
         for (const ScreenshotRequest& shot : options.screenshots)
             host->GetRenderer().RequestScreenshot(shot.frame, shot.path);
 
-        InputScript script;
-        if (!options.inputFile.empty()) {
-            if (!script.Load(options.inputFile) && script.Steps().empty()) {
-                Log::Error("Launcher: the input script {} has no usable line", options.inputFile);
-                return 1;
-            }
+        if (!options.inputFile.empty())
             script.Attach(engine);
-        }
         std::optional<AutoplayBot> bot;
         if (options.autoplay) {
             bot.emplace(options.skill);

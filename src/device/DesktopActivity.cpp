@@ -79,10 +79,9 @@ bool DesktopActivity::IsOpenableUrl(const std::string& url)
     const bool controls = std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
     if (url.empty() || controls)
         return false;
-    for (std::string_view scheme : {"http://", "https://", "market://"})
-        if (url.size() > scheme.size() && StartsWithNoCase(url, scheme))
-            return true; // something after the scheme
-    return false;
+    if (HasWebScheme(url))
+        return IsWebAddress(url);
+    return url.size() > 9 && StartsWithNoCase(url, "market://"); // something after the scheme
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "device/DesktopAgentJournal.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Redact.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Files.h"
@@ -52,10 +53,12 @@ void DesktopAgentJournal::Write(std::string_view agent, std::string_view call, s
     const DateTime utc = Clock::FromUnixUtc(now);
 
     nlohmann::ordered_json line;
+    // An address in a key or value (the online parameters' source, a parameter naming a server)
+    // is kept without its user part and its query's values.
     line["agent"] = agent;
     line["call"] = call;
-    line["key"] = key;
-    line["value"] = value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    line["key"] = Redact::Addresses(key);
+    line["value"] = value ? nlohmann::ordered_json(Redact::Addresses(*value)) : nlohmann::ordered_json(nullptr);
     line["frame"] = Time::FrameCount();
     line["utc"] = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", utc.year, utc.month, utc.day, utc.hour,
                               utc.minute, utc.second);

@@ -4,9 +4,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Redact.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/HttpClient.h"
+#include "engine/platform/WebAddress.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -38,10 +40,8 @@ SourceKind KindOf(const std::string& source)
 {
     if (source.empty())
         return SourceKind::None;
-    std::string lower = source.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower.starts_with("http://") || lower.starts_with("https://"))
-        return SourceKind::Url;
+    if (HasWebScheme(source))
+        return IsWebAddress(source) ? SourceKind::Url : SourceKind::Refused;
     return source.find("://") != std::string::npos ? SourceKind::Refused : SourceKind::File;
 }
 
@@ -58,47 +58,16 @@ std::string IsoUtc(int64_t unixSeconds)
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
-// Reads a regular file of at most `cap` bytes. Never blocks on a pipe or a device: those are
-// refused, like directories and anything larger than the cap.
+// Reads a regular file of at most `cap` bytes; pipes, devices and larger files are refused.
 bool ReadCapped(const std::string& path, size_t cap, std::string& data, std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = fmt::format("cannot open {}: {}", path, std::strerror(errno));
+    FileReadResult read = Files::ReadRegular(path, cap);
+    if (!read) {
+        why = std::move(read.message);
         return false;
     }
-    struct stat st {};
-    bool ok = true;
-    if (::fstat(fd, &st) != 0) {
-        why = fmt::format("cannot read {}: {}", path, std::strerror(errno));
-        ok = false;
-    } else if (!S_ISREG(st.st_mode)) {
-        why = fmt::format("{} is not a regular file", path);
-        ok = false;
-    } else if (static_cast<uint64_t>(st.st_size) > cap) {
-        why = fmt::format("{} is {} bytes (limit {})", path, st.st_size, cap);
-        ok = false;
-    }
-    data.clear();
-    char buffer[16384];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = fmt::format("cannot read {}: {}", path, std::strerror(errno));
-            ok = false;
-        } else if (n == 0) {
-            break;
-        } else if (data.size() + static_cast<size_t>(n) > cap) {
-            why = fmt::format("{} grew past {} bytes while being read", path, cap);
-            ok = false;
-        } else {
-            data.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    ::close(fd);
-    return ok;
+    data = std::move(read.data);
+    return true;
 }
 
 // The result of one fetch, handed from a worker thread to the main thread.
@@ -136,7 +105,7 @@ Outcome Check(const std::string& text, const std::string& source, const std::str
     if (cachePath.empty())
         return o;
     nlohmann::ordered_json doc;
-    doc["source"] = source;
+    doc["source"] = Redact::Addresses(source); // the address without its user part or query values
     doc["fetched"] = IsoUtc(Clock::UnixSeconds());
     doc["params"] = nlohmann::ordered_json::object();
     for (const auto& [name, value] : o.params)

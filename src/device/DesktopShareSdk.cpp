@@ -86,7 +86,7 @@ std::string DesktopShareSdk::SiteOf(const std::string& url)
 
 bool DesktopShareSdk::IsShareableUrl(const std::string& url)
 {
-    return IsPrintableWebAddress(url, kMaxUrl) && !SiteOf(url).empty();
+    return IsWebAddress(url, kMaxUrl);
 }
 
 void DesktopShareSdk::ShareLink(const LinkContent& content, ResultHandler done)

@@ -1,6 +1,7 @@
 #include "device/TestAdSettings.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/WebAddress.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -67,7 +68,7 @@ struct Reader {
         }
         const std::string url = it->get<std::string>();
         const bool allowed =
-            url.empty() || url.starts_with("https://") || url.starts_with("http://") || url.starts_with("market://");
+            url.empty() || IsWebAddress(url, TestAdSettings::kMaxUrlLength) || url.starts_with("market://");
         if (url.size() > TestAdSettings::kMaxUrlLength || !allowed) {
             Bad("click_url", "is not an http, https or market address of a sensible length");
             return;

@@ -127,7 +127,7 @@ void AdSdk::RequestCheck()
     const std::string check = GetCheckUrl();
     // The address comes from outside: only a web address is ever requested (the downloader
     // would refuse any other, four times over).
-    if (!HasWebScheme(check)) {
+    if (!IsWebAddress(check)) {
         Log::Warn("DelayInitAdConf check address '{}' is not an http or https address; no check, no ads",
                   AdConfig::LogPreview(check));
         return;

@@ -22,14 +22,10 @@ constexpr size_t kMaxAddress = 2048;
 
 bool FBSdk::IsShareableAddress(const std::string& url)
 {
-    if (!IsPrintableWebAddress(url, kMaxAddress))
-        return false;
-    const size_t site = StartsWithNoCase(url, "https://") ? 8 : 7;
-    // A site must follow, without a user part: "https://play.example@other.example/" is a link
-    // to other.example dressed up as another.
-    const size_t end = std::min(url.find_first_of("/?#", site), url.size());
-    const std::string authority = url.substr(site, end - site);
-    return !authority.empty() && authority[0] != ':' && authority.find('@') == std::string::npos;
+    // A site without a user part: "https://play.example@other.example/" is a link to
+    // other.example dressed up as another.
+    const std::optional<WebAddressParts> parts = ParseWebAddress(url, kMaxAddress);
+    return parts && !parts->hasUser;
 }
 
 std::string FBSdk::ShareAddress()

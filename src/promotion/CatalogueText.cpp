@@ -1,5 +1,8 @@
 #include "promotion/CatalogueText.h"
 
+#include "engine/core/Utf8.h"
+#include "engine/platform/WebAddress.h"
+
 #include <cctype>
 #include <cstdint>
 #include <vector>
@@ -10,66 +13,6 @@ namespace {
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Decodes one UTF-8 sequence at `i`; an invalid or overlong one yields U+FFFD for its first byte.
-char32_t NextCodePoint(std::string_view text, size_t& i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    size_t length = 0;
-    char32_t cp = 0;
-    char32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, least = 0x10000;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + length > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += length;
-    return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // Characters that would not read as the text itself: controls, line and paragraph separators,
 // and the marks that reorder or hide what follows them.
@@ -123,10 +66,9 @@ bool CatalogueText::IsStoreLink(std::string_view url)
     std::string head;
     for (size_t i = 0; i < url.size() && i < 9; ++i)
         head.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(url[i]))));
-    for (const char* scheme : {"market://", "https://", "http://"})
-        if (head.starts_with(scheme) && url.size() > std::string_view(scheme).size())
-            return true;
-    return false;
+    if (head.starts_with("market://"))
+        return url.size() > 9;
+    return IsWebAddress(url, kMaxStoreLink);
 }
 
 std::string CatalogueText::PlainText(std::string_view text, size_t maxChars)
@@ -134,7 +76,7 @@ std::string CatalogueText::PlainText(std::string_view text, size_t maxChars)
     std::vector<char32_t> chars;
     bool pendingBlank = false;
     for (size_t i = 0; i < text.size();) {
-        const char32_t cp = NextCodePoint(text, i);
+        const char32_t cp = Utf8::Next(text, i);
         if (IsBlankOrControl(cp)) {
             pendingBlank = !chars.empty();
             continue;
@@ -154,7 +96,7 @@ std::string CatalogueText::PlainText(std::string_view text, size_t maxChars)
     std::string out;
     out.reserve(chars.size() + 3);
     for (char32_t cp : chars)
-        AppendUtf8(out, cp);
+        Utf8::Append(out, cp);
     if (cut)
         out += "...";
     return out;

@@ -76,7 +76,7 @@ void SelfAd::Init(const std::string& confUrl, const std::string& iconUrl, const 
     Log::Info("SelfAd Init, this.mIconUrl: {}", CatalogueText::Preview(mIcon, 200));
     Log::Info("SelfAd Init, this.mPicUrl: {}", CatalogueText::Preview(mPic, 200));
     for (const std::string* url : {&mConf, &mIcon, &mPic}) {
-        if (!HasWebScheme(*url)) {
+        if (!IsWebAddress(*url)) {
             Log::Warn("SelfAd Init: '{}' is not an http or https address; no promotion in this run",
                       CatalogueText::Preview(*url, 200));
             return;

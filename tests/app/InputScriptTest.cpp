@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 namespace bb {
@@ -221,6 +225,57 @@ TEST(InputScriptTest, LongDragsCostMemoryInProportionToTheScriptsText)
     ASSERT_GT(one, 0);
     EXPECT_LT(hundred - one, 16 * 1024) << "peak memory: " << one << " KiB with 1 drag line, " << hundred
                                         << " KiB with 100";
+}
+
+// A script is a file from outside like any other: /dev/zero was read until the kernel ended the
+// run (23 GB), a pipe with no writer held the run before its first frame until a signal, and a
+// 50 MB one-line script took 318 MB. Each is now refused at once, with one error line, exit
+// status 2 and nothing written to the data folder.
+TEST(InputScriptTest, FilesAScriptCannotBeAreRefusedAtOnceWithExitTwo)
+{
+    test::ScratchDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir / "one-line.txt"; // 50 MB without a newline
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const std::string block(1 << 20, '9');
+        for (int i = 0; i < 50; ++i)
+            out << block;
+    }
+    const std::string limit = dir / "at-the-limit.txt"; // exactly the cap: read, with no usable line
+    {
+        std::ofstream out(limit, std::ios::binary);
+        out << std::string(InputScript::kMaxBytes, '#');
+    }
+    std::filesystem::create_directories(dir / "folder");
+    struct Case {
+        std::string input;
+        int exitCode;
+        std::string errorLine;
+    };
+    const Case cases[] = {
+        {"/dev/zero", 2, "Launcher: --input /dev/zero: Files: /dev/zero is a character device, not a regular file"},
+        {fifo, 2, "Launcher: --input " + fifo + ": Files: " + fifo + " is a pipe, not a regular file"},
+        {huge, 2, "Launcher: --input " + huge + ": Files: " + huge + " is 52428800 bytes, over the limit of 4194304"},
+        {dir / "folder", 2,
+         "Launcher: --input " + (dir / "folder") + ": Files: " + (dir / "folder") + " is a directory, not a regular file"},
+        {dir / "missing.txt", 2,
+         "Launcher: --input " + (dir / "missing.txt") + ": Files: cannot open " + (dir / "missing.txt") +
+             ": No such file or directory"},
+        {limit, 1, "Launcher: the input script " + limit + " has no usable line"},
+    };
+    for (const Case& c : cases) {
+        const std::string data = dir / "data";
+        test::GameChild game({"--headless", "--frames", "600", "--input", c.input, "--data-dir", data}, dir / "out",
+                             dir / "err");
+        ASSERT_TRUE(game.Wait(60)) << c.input << ": the run did not end";
+        EXPECT_EQ(game.ExitCode(), c.exitCode) << c.input << "\n" << game.Err();
+        EXPECT_NE(game.Err().find("[error] " + c.errorLine), std::string::npos) << c.input << "\n" << game.Err();
+        EXPECT_FALSE(std::filesystem::exists(data)) << c.input << ": the refused run made its data folder";
+        // Far below what reading a 50 MB line whole (318 MB) or a device without end took.
+        EXPECT_LT(game.PeakRssKb(), 100 * 1024) << c.input;
+    }
 }
 
 } // namespace

@@ -72,11 +72,12 @@ TEST_F(DesktopActivityOpen, RefusesWhatIsNotAWebOrStoreAddress)
     LogCapture log;
     Log::SetQuiet(true);
     for (const char* bad : {"", "--help", "-x http://a", "file:///etc/passwd", "/etc/passwd", "javascript:alert(1)",
-                            "http://", "http://a\nb", "ftp://host/file", "https:/one-slash"}) {
+                            "http://", "http://a\nb", "ftp://host/file", "https:/one-slash", "https://:0/x",
+                            "http://exa[mple/"}) {
         EXPECT_FALSE(mActivity.OpenUrl(bad)) << bad;
     }
     Log::SetQuiet(false);
-    EXPECT_EQ(log.Count("DesktopActivity OpenUrl refused"), 10);
+    EXPECT_EQ(log.Count("DesktopActivity OpenUrl refused"), 12);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(Files::Exists(mDir / "args.txt"));
     EXPECT_TRUE(DesktopActivity::IsOpenableUrl("HTTPS://Example.com"));

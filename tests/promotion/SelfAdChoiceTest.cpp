@@ -241,7 +241,8 @@ TEST(CatalogueTexts, OnlyMarketAndWebLinksAndPlainNames)
     for (const char* url : {"market://details?id=com.a.b", "https://example.com/x", "HTTP://EXAMPLE.COM/"})
         EXPECT_TRUE(CatalogueText::IsStoreLink(url)) << url;
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "intent://x#Intent;end", "market://", "",
-                            "market://details?id=a b", "data:text/html,x", "/etc/passwd", "ftp://example.com/"})
+                            "market://details?id=a b", "data:text/html,x", "/etc/passwd", "ftp://example.com/",
+                            "http://", "https://:0/x", "http://exa[mple/"})
         EXPECT_FALSE(CatalogueText::IsStoreLink(url)) << url;
     EXPECT_FALSE(CatalogueText::IsStoreLink("https://example.com/" + std::string(2000, 'x')));
     EXPECT_TRUE(CatalogueText::IsPackageName("com.Studio_2.app"));

@@ -1,5 +1,9 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/Redact.h"
+#include "engine/core/Utf8.h"
+
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -16,53 +20,46 @@ struct LogState {
     std::vector<LogCapture*> captures;
     LogLevel printLevel = LogLevel::Info;
     bool quiet = false;
+    // One logger, so stderr and the file carry the same time on a line; stderr's sink keeps to
+    // the print level, the file's takes every line.
     std::shared_ptr<spdlog::logger> logger;
+    spdlog::sink_ptr stderrSink;
+    spdlog::sink_ptr fileSink; // the run's log file, when there is one
+    std::string filePath;
 };
+
+// Local time with its offset from UTC, to the millisecond: 2027-01-05T03:12:45.123+01:00.
+constexpr const char* kLinePattern = "[%Y-%m-%dT%H:%M:%S.%e%z] [%l] %v";
+
+void MakeLogger(LogState& state)
+{
+    std::vector<spdlog::sink_ptr> sinks{state.stderrSink};
+    if (state.fileSink)
+        sinks.push_back(state.fileSink);
+    state.logger = std::make_shared<spdlog::logger>("bounceback", sinks.begin(), sinks.end());
+    state.logger->set_pattern(kLinePattern);
+    state.logger->set_level(spdlog::level::info);
+    if (state.fileSink)
+        state.logger->flush_on(spdlog::level::info); // a killed run keeps every line written before
+}
+
+void UpdateStderrLevel(LogState& state)
+{
+    const spdlog::level::level_enum level = state.quiet                            ? spdlog::level::off
+                                            : state.printLevel == LogLevel::Error ? spdlog::level::err
+                                            : state.printLevel == LogLevel::Warn  ? spdlog::level::warn
+                                                                                   : spdlog::level::info;
+    state.stderrSink->set_level(level);
+}
 
 LogState& State()
 {
     static LogState state;
     if (!state.logger) {
-        state.logger = spdlog::stderr_color_mt("bounceback");
-        state.logger->set_pattern("[%H:%M:%S.%e] [%l] %v");
-        state.logger->set_level(spdlog::level::info);
+        state.stderrSink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+        MakeLogger(state);
     }
     return state;
-}
-
-// Length of the UTF-8 sequence at text[i]; 0 when the bytes there are not one (a stray
-// continuation byte, a cut or overlong sequence, a surrogate, a code point past U+10FFFF).
-size_t Utf8Length(std::string_view text, size_t i)
-{
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    uint32_t smallest = 0;
-    if ((lead & 0xe0) == 0xc0) {
-        length = 2;
-        smallest = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3;
-        smallest = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4;
-        smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    uint32_t point = lead & (0x7fu >> length);
-    for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xc0) != 0x80)
-            return 0;
-        point = (point << 6) | (next & 0x3fu);
-    }
-    if (point < smallest || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
-        return 0;
-    return length;
 }
 
 enum class Backslash { Keep, Escape };
@@ -85,7 +82,7 @@ size_t AppendEscaped(std::string& out, std::string_view text, size_t limit, Back
             piece = "\\t";
         } else if (c == '\\' && backslash == Backslash::Escape) {
             piece = "\\\\";
-        } else if (c < 0x20 || c == 0x7f || (used = Utf8Length(text, i)) == 0) {
+        } else if (c < 0x20 || c == 0x7f || (used = Utf8::SequenceLength(text, i)) == 0) {
             std::snprintf(hex, sizeof hex, "\\x%02x", c);
             piece = std::string_view(hex, 4);
             used = 1;
@@ -111,8 +108,13 @@ std::string Log::Quote(std::string_view text, size_t limit)
     return out;
 }
 
-void Log::Write(LogLevel level, std::string_view text)
+void Log::Write(LogLevel level, std::string_view original)
 {
+    // No address is written down with its user part or its query's values.
+    std::string withoutSecrets;
+    if (Redact::MayHoldAddress(original))
+        withoutSecrets = Redact::Addresses(original);
+    const std::string_view text = withoutSecrets.empty() ? original : std::string_view(withoutSecrets);
     // Plain printable ASCII of a sane length, the usual line, goes out as it is.
     const bool plain = text.size() <= kMaxLine && std::all_of(text.begin(), text.end(), [](char ch) {
                            const auto c = static_cast<unsigned char>(ch);
@@ -128,7 +130,8 @@ void Log::Write(LogLevel level, std::string_view text)
     LogState& state = State();
     for (LogCapture* capture : state.captures)
         capture->mLines.push_back({level, std::string(line)});
-    if (state.quiet || level < state.printLevel)
+    // The file keeps every line, whatever is printed.
+    if (!state.fileSink && (state.quiet || level < state.printLevel))
         return;
     switch (level) {
     case LogLevel::Info: state.logger->info(line); break;
@@ -137,8 +140,48 @@ void Log::Write(LogLevel level, std::string_view text)
     }
 }
 
-void Log::SetPrintLevel(LogLevel level) { State().printLevel = level; }
-void Log::SetQuiet(bool quiet) { State().quiet = quiet; }
+bool Log::OpenFile(const std::string& path, size_t capBytes, std::string& why)
+{
+    LogState& state = State();
+    CloseFile();
+    try {
+        // One older file beside it ("x.1.log") takes the lines before the cap was reached.
+        state.fileSink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, capBytes, 1, false);
+        state.filePath = path;
+        MakeLogger(state);
+        return true;
+    } catch (const spdlog::spdlog_ex& e) {
+        why = e.what();
+        return false;
+    }
+}
+
+void Log::CloseFile()
+{
+    LogState& state = State();
+    if (!state.fileSink)
+        return;
+    state.logger->flush();
+    state.fileSink.reset();
+    state.filePath.clear();
+    MakeLogger(state);
+}
+
+const std::string& Log::FilePath() { return State().filePath; }
+
+void Log::SetPrintLevel(LogLevel level)
+{
+    LogState& state = State();
+    state.printLevel = level;
+    UpdateStderrLevel(state);
+}
+
+void Log::SetQuiet(bool quiet)
+{
+    LogState& state = State();
+    state.quiet = quiet;
+    UpdateStderrLevel(state);
+}
 
 LogCapture::LogCapture() { State().captures.push_back(this); }
 

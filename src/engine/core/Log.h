@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,10 @@ namespace bb {
 enum class LogLevel { Info, Warn, Error };
 
 // The game's debug log. Lines are plain text that start with the class or role that writes
-// them ("AdSdk ...", "Prefs: ..."); the three levels are the only ones. Output goes to stderr
-// through spdlog, and to every live LogCapture.
+// them ("AdSdk ...", "Prefs: ..."); the three levels are the only ones. Each line carries the
+// local date and time with its offset from UTC ("[2027-01-05T03:12:45.123+01:00] [info] ...").
+// Output goes to stderr through spdlog, to the run's log file when one is open, and to every
+// live LogCapture. Addresses in a line lose their secrets first (Redact::Addresses).
 class Log {
 public:
     template<typename... Args>
@@ -45,6 +48,14 @@ public:
     static std::string Quote(std::string_view text, size_t limit = kQuoteLimit);
     static constexpr size_t kQuoteLimit = 200;
     static constexpr size_t kMaxLine = 4096;
+
+    // From now on every line also goes to `path` (created, or appended to), whatever the print
+    // level; past `capBytes` the file moves to "<name>.1<ext>" and starts again, so a run keeps
+    // at most twice the cap. False, with the reason in `why`, when the file cannot be opened.
+    static bool OpenFile(const std::string& path, size_t capBytes, std::string& why);
+    static void CloseFile();
+    // The open log file, "" when none.
+    static const std::string& FilePath();
 
     // Lines below this level are not printed (captures still see them). Default: Info.
     static void SetPrintLevel(LogLevel level);

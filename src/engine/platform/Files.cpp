@@ -210,6 +210,69 @@ FileResult Files::WriteAtomic(const std::string& path, std::span<const uint8_t> 
     return result;
 }
 
+namespace {
+
+const char* KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+} // namespace
+
+FileReadResult Files::ReadRegular(const std::string& path, size_t maxBytes)
+{
+    FileReadResult result;
+    result.ok = false;
+    // Non-blocking, so that opening a pipe nobody writes to returns at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.message = fmt::format("Files: cannot open {}: {}", path, Reason());
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.message = fmt::format("Files: cannot read {}: {}", path, Reason());
+    } else if (!S_ISREG(st.st_mode)) {
+        result.message = fmt::format("Files: {} is {}, not a regular file", path, KindOf(st.st_mode));
+    } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        result.message = fmt::format("Files: {} is {} bytes, over the limit of {}", path, st.st_size, maxBytes);
+    } else {
+        result.ok = true;
+        result.data.reserve(static_cast<size_t>(st.st_size));
+    }
+    char buffer[64 * 1024];
+    while (result.ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.ok = false;
+            result.message = fmt::format("Files: read of {} failed: {}", path, Reason());
+        } else if (n == 0) {
+            break;
+        } else if (result.data.size() + static_cast<size_t>(n) > maxBytes) {
+            result.ok = false;
+            result.message = fmt::format("Files: {} grew past {} bytes while it was read", path, maxBytes);
+        } else {
+            result.data.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (!result.ok)
+        result.data.clear();
+    return result;
+}
+
 FileReadResult Files::ReadAll(const std::string& path)
 {
     FileReadResult result;

@@ -65,6 +65,12 @@ public:
 
     static FileReadResult ReadAll(const std::string& path);
 
+    // A file from outside (a script, a settings file) read whole: only a regular file of at most
+    // `maxBytes`. A pipe, a device, a directory or a socket is refused without being read (and
+    // without waiting for a writer), and so is a file past the cap, also one that grows past it
+    // while it is read. The message names the path and what it is instead.
+    static FileReadResult ReadRegular(const std::string& path, size_t maxBytes);
+
     // Removes a file; succeeds when there was none.
     static FileResult Remove(const std::string& path);
     static FileResult Rename(const std::string& from, const std::string& to);

@@ -17,9 +17,6 @@ struct HttpResponse {
     std::string DataAsText() const;
     // 200 to 299, or 304 (not modified) for a cached copy.
     bool IsSuccess() const { return (statusCode >= 200 && statusCode <= 299) || statusCode == 304; }
-
-    // `bytes` with every invalid UTF-8 sequence replaced by U+FFFD.
-    static std::string ToValidUtf8(const uint8_t* bytes, size_t size);
 };
 
 } // namespace bb
