@@ -1,5 +1,6 @@
 #include "app/GameProcess.h"
 #include "engine/TestScratchDir.h"
+#include "engine/core/Redact.h"
 #include "engine/platform/Files.h"
 #include "support/DevServerProcess.h"
 #include "support/JsonLines.h"
@@ -70,7 +71,10 @@ TEST_P(ShareRunTest, OnlyASuccessfulShareGivesTheVideoGiftOnce)
     std::string link = c.link;
     if (const size_t at = link.find("{{base}}"); at != std::string::npos)
         link.replace(at, 8, server.Base());
-    EXPECT_NE(log.find("DesktopShareSdk: the share sheet is open with " + link + "\n"), std::string::npos) << log;
+    // The log names the link without its query's values, as it names every address.
+    EXPECT_NE(log.find("DesktopShareSdk: the share sheet is open with " + Redact::Addresses(link) + "\n"),
+              std::string::npos)
+        << log;
     std::vector<std::string> events;
     for (const auto& line : JsonLines(data + "/analytics.jsonl"))
         if (line.value("key", "") == "FaceBookShare")

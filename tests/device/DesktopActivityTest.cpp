@@ -48,7 +48,8 @@ protected:
 
 TEST_F(DesktopActivityOpen, PassesTheAddressAsOneArgumentWithoutAShell)
 {
-    const std::string url = "https://example.com/a?x=1&y=$(touch " + mDir / "pwned" + ");z=`id` 'q' \"w\"";
+    // Shell syntax that needs no blank (a blank is no part of an address, and is refused).
+    const std::string url = "https://example.com/a?x=1&y=$(touch${IFS}" + mDir / "pwned" + ");z=`id`'q'\"w\"|sh";
     ASSERT_TRUE(mActivity.OpenUrl(url));
     EXPECT_EQ(WaitForFile(mDir / "args.txt"), "[" + url + "]\n");
     EXPECT_FALSE(Files::Exists(mDir / "pwned"));
