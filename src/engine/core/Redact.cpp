@@ -62,11 +62,13 @@ void AppendPieces(std::string& out, std::string_view pieces, bool isQuery)
 void AppendAddress(std::string& out, std::string_view address, size_t afterScheme)
 {
     out.append(address.substr(0, afterScheme));
-    const size_t authorityEnd = std::min(address.find_first_of("/?#", afterScheme), address.size());
-    std::string_view authority = address.substr(afterScheme, authorityEnd - afterScheme);
-    if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
-        authority = authority.substr(at + 1);
-    out.append(authority);
+    // The user part ends at the last "@" before the query: a password typed with a "/" in it
+    // ("http://u:pa/ss@host/") is not a user part to the URL parser, but it is still a secret.
+    const size_t queryOrFragment = std::min(address.find_first_of("?#", afterScheme), address.size());
+    const size_t at = address.substr(0, queryOrFragment).rfind('@');
+    const size_t hostStart = at != std::string_view::npos && at >= afterScheme ? at + 1 : afterScheme;
+    const size_t authorityEnd = std::min(address.find_first_of("/?#", hostStart), address.size());
+    out.append(address.substr(hostStart, authorityEnd - hostStart));
     const std::string_view rest = address.substr(authorityEnd);
     const size_t query = rest.find('?');
     const size_t fragment = rest.find('#');

@@ -18,6 +18,9 @@ TEST(RedactTest, AddressesLoseTheirUserPartAndQueryValues)
     } cases[] = {
         {"http://user:password@host/params?token=abc123", "http://host/params?token=*"},
         {"https://user@host:8080/x", "https://host:8080/x"},
+        {"http://u:pa/ss@host/x", "http://host/x"},           // a password with a slash in it
+        {"https://u:p@ss@host/", "https://host/"},
+        {"http://host/x?mail=a@b.example", "http://host/x?mail=*"},
         {"http://host/check?req=com.bounceback.game&t=1767582000", "http://host/check?req=*&t=*"},
         {"http://host/x?secret", "http://host/x?*"},
         {"http://host/x?a=&b=1", "http://host/x?a=&b=*"},
