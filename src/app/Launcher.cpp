@@ -195,7 +195,7 @@ int Launcher::Run(const LaunchOptions& options)
             Log::Error("Launcher: --input {}: {}", options.inputFile, why);
             return kExitUsage;
         }
-        if (script.Steps().empty()) {
+        if (loaded == InputScript::LoadResult::Malformed && script.Steps().empty()) {
             Log::Error("Launcher: the input script {} has no usable line", options.inputFile);
             return 1;
         }

@@ -243,10 +243,10 @@ TEST(InputScriptTest, FilesAScriptCannotBeAreRefusedAtOnceWithExitTwo)
         for (int i = 0; i < 50; ++i)
             out << block;
     }
-    const std::string limit = dir / "at-the-limit.txt"; // exactly the cap: read, with no usable line
+    const std::string limit = dir / "at-the-limit.txt"; // exactly the cap: read, and no line is usable
     {
         std::ofstream out(limit, std::ios::binary);
-        out << std::string(InputScript::kMaxBytes, '#');
+        out << std::string(InputScript::kMaxBytes, 'x');
     }
     std::filesystem::create_directories(dir / "folder");
     struct Case {
