@@ -231,7 +231,7 @@ TEST(InputScriptTest, LongDragsCostMemoryInProportionToTheScriptsText)
 // run (23 GB), a pipe with no writer held the run before its first frame until a signal, and a
 // 50 MB one-line script took 318 MB. Each is now refused at once, with one error line, exit
 // status 2 and nothing written to the data folder.
-TEST(InputScriptTest, FilesAScriptCannotBeAreRefusedAtOnceWithExitTwo)
+TEST(InputScriptTest, WhatCannotBeAScriptIsRefusedAtOnceWithExitTwo)
 {
     test::ScratchDir dir;
     const std::string fifo = dir / "fifo";
