@@ -188,7 +188,7 @@ nlohmann::ordered_json AnalyticsSummary::ToJson() const
     out["runs"] = nlohmann::ordered_json::array();
     for (const Run& run : mRuns)
         out["runs"].push_back({{"started", run.started},
-                               {"frames", run.lastFrame},
+                               {"last_frame", run.lastFrame},
                                {"lines", run.lines},
                                {"events", run.events},
                                {"games", run.games},
@@ -233,11 +233,11 @@ std::string AnalyticsSummary::ToText() const
 
     add("");
     add("Runs");
-    add(fmt::format("  {:>3}  {:<20}  {:>9}  {:>6}  {:>5}  {:>9}  {:>9}  {:>4}", "#", "started (UTC)", "frames", "events",
+    add(fmt::format("  {:>3}  {:<20}  {:>10}  {:>6}  {:>5}  {:>9}  {:>9}  {:>4}", "#", "started (UTC)", "last frame", "events",
                     "games", "continues", "game ends", "ads"));
     for (size_t i = 0; i < mRuns.size(); ++i) {
         const Run& r = mRuns[i];
-        add(fmt::format("  {:>3}  {:<20}  {:>9}  {:>6}  {:>5}  {:>9}  {:>9}  {:>4}", i + 1,
+        add(fmt::format("  {:>3}  {:<20}  {:>10}  {:>6}  {:>5}  {:>9}  {:>9}  {:>4}", i + 1,
                         r.started.empty() ? "?" : r.started, r.lastFrame, r.events, r.games, r.continues, r.gameEnds,
                         r.adsShown));
     }

@@ -38,7 +38,7 @@ public:
 
     struct Run {
         std::string started;  // "utc" of its first line
-        uint64_t lastFrame = 0;
+        uint64_t lastFrame = 0; // the frame of its last journal line
         int64_t lines = 0;
         int64_t events = 0;
         int64_t games = 0;

@@ -72,7 +72,7 @@ TEST(AnalyticsSummaryTest, RunsFunnelAdsAndEventsAcrossTheOlderAndTheCurrentFile
     EXPECT_EQ(s["runs"][0]["continues"], 2);
     EXPECT_EQ(s["runs"][0]["game_ends"], 4);
     EXPECT_EQ(s["runs"][0]["ads_shown"], 2);
-    EXPECT_EQ(s["runs"][0]["frames"], 2600);
+    EXPECT_EQ(s["runs"][0]["last_frame"], 2600);
     EXPECT_EQ(s["runs"][1]["games"], 1);
     EXPECT_EQ(s["runs"][1]["events"], 6);
     EXPECT_EQ(s["runs"][1]["lines"], 8);
@@ -140,7 +140,7 @@ TEST(AnalyticsSummaryTest, ARealAutoplayRunsJournalCountsItsGames)
     ASSERT_TRUE(s.is_object()) << json.out;
     EXPECT_EQ(s["unreadable_lines"], 0);
     ASSERT_EQ(s["runs"].size(), 1u);
-    EXPECT_LE(s["runs"][0]["frames"].get<uint64_t>(), 60000u);
+    EXPECT_LE(s["runs"][0]["last_frame"].get<uint64_t>(), 60000u);
     const int ends = s["funnel"]["game_overs"].get<int>() + s["funnel"]["finished"].get<int>();
     EXPECT_EQ(s["funnel"]["started"], summary["games"]) << json.out;
     EXPECT_GE(ends, summary["games"].get<int>() - 1) << "every game but the last one has ended";
