@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -36,17 +37,25 @@ void RemoveOlderRuns(const std::string& folder, const std::string& current)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    std::set<std::string, std::greater<>> runs; // newest first: the names start with the time
+    // Each run by the time its log was last written (runs of one second differ only there).
+    std::map<std::string, fs::file_time_type> runs;
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string run = RunOf(entry.path().filename().string());
         if (run.empty() || !entry.is_regular_file(error))
             continue;
-        runs.insert(run);
+        const fs::file_time_type written = entry.last_write_time(error);
+        auto [it, added] = runs.try_emplace(run, written);
+        if (!added)
+            it->second = std::max(it->second, written);
         files.push_back(entry.path());
     }
+    std::vector<std::pair<fs::file_time_type, std::string>> newestFirst;
+    for (const auto& [run, written] : runs)
+        newestFirst.emplace_back(written, run);
+    std::sort(newestFirst.begin(), newestFirst.end(), std::greater<>());
     std::set<std::string> kept{current};
-    for (const std::string& run : runs) {
+    for (const auto& [written, run] : newestFirst) {
         if (kept.size() >= RunLog::kRunsKept)
             break;
         kept.insert(run);

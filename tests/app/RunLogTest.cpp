@@ -66,11 +66,21 @@ TEST(RunLogTest, EachRunWritesADatedLogFileAndTheNewestFiveAreKept)
 
     // A file of no run's name is left alone; only the newest five runs' files stay.
     std::ofstream(state + "/bounceback/notes.txt") << "mine";
-    for (int i = 0; i < 6; ++i)
+    const std::string oldest = files[0];
+    std::vector<std::string> seen{oldest};
+    for (int i = 0; i < 6; ++i) {
         ASSERT_EQ(RunBriefly(dir, {}, {{"XDG_STATE_HOME", state}}), 0);
+        for (const std::string& name : LogFilesIn(state + "/bounceback"))
+            if (name != "notes.txt" && std::find(seen.begin(), seen.end(), name) == seen.end())
+                seen.push_back(name);
+    }
     files = LogFilesIn(state + "/bounceback");
     EXPECT_EQ(files.size(), 6u) << "five runs' logs and notes.txt";
     EXPECT_TRUE(std::find(files.begin(), files.end(), "notes.txt") != files.end());
+    ASSERT_EQ(seen.size(), 7u) << "each run had a file of its own";
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(std::find(files.begin(), files.end(), seen[i]) != files.end(), i >= 2)
+            << seen[i] << ": the two oldest runs' files go, the newest five stay";
 
     // Without XDG_STATE_HOME (or with a relative one, which does not count) the folder is under
     // HOME.
