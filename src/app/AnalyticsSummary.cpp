@@ -290,7 +290,8 @@ int AnalyticsSummary::Main(int argc, char** argv)
     bool json = false;
     CLI::App app{"Summarises the analytics journal of a data folder (analytics.jsonl and its older "
                  "analytics.jsonl.1): events per key and value, runs, the game funnel, ads shown per network."};
-    app.add_option("DATA_DIR", dataDir, "The data folder (default: the game's own)")->type_name("DATA_DIR");
+    app.name("bounceback analytics");
+    app.add_option("DATA_DIR", dataDir, "The data folder (default: the game's own)")->type_name("");
     app.add_flag("--json", json, "Print one JSON object instead of text");
     try {
         app.parse(argc, argv);
