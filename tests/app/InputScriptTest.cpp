@@ -255,16 +255,17 @@ TEST(InputScriptTest, WhatCannotBeAScriptIsRefusedAtOnceWithExitTwo)
         std::string errorLine;
     };
     const Case cases[] = {
+        {dir / "missing.txt", 2,
+         "Launcher: --input " + (dir / "missing.txt") + ": Files: cannot open " + (dir / "missing.txt") +
+             ": No such file or directory"},
         {"/dev/zero", 2, "Launcher: --input /dev/zero: Files: /dev/zero is a character device, not a regular file"},
         {fifo, 2, "Launcher: --input " + fifo + ": Files: " + fifo + " is a pipe, not a regular file"},
         {huge, 2, "Launcher: --input " + huge + ": Files: " + huge + " is 52428800 bytes, over the limit of 4194304"},
         {dir / "folder", 2,
          "Launcher: --input " + (dir / "folder") + ": Files: " + (dir / "folder") + " is a directory, not a regular file"},
-        {dir / "missing.txt", 2,
-         "Launcher: --input " + (dir / "missing.txt") + ": Files: cannot open " + (dir / "missing.txt") +
-             ": No such file or directory"},
         {limit, 1, "Launcher: the input script " + limit + " has no usable line"},
     };
+    long missingKb = 0; // the peak memory of a run refused without reading anything
     for (const Case& c : cases) {
         const std::string data = dir / "data";
         test::GameChild game({"--headless", "--frames", "600", "--input", c.input, "--data-dir", data}, dir / "out",
@@ -273,8 +274,12 @@ TEST(InputScriptTest, WhatCannotBeAScriptIsRefusedAtOnceWithExitTwo)
         EXPECT_EQ(game.ExitCode(), c.exitCode) << c.input << "\n" << game.Err();
         EXPECT_NE(game.Err().find("[error] " + c.errorLine), std::string::npos) << c.input << "\n" << game.Err();
         EXPECT_FALSE(std::filesystem::exists(data)) << c.input << ": the refused run made its data folder";
-        // Far below what reading a 50 MB line whole (318 MB) or a device without end took.
-        EXPECT_LT(game.PeakRssKb(), 100 * 1024) << c.input;
+        if (c.exitCode == 2 && missingKb == 0)
+            missingKb = game.PeakRssKb();
+        // Nothing of a refused file is held: reading the 50 MB line whole took 318 MB, a device
+        // without end all there was.
+        if (c.exitCode == 2)
+            EXPECT_LT(game.PeakRssKb() - missingKb, 16 * 1024) << c.input << ": " << game.PeakRssKb() << " KiB";
     }
 }
 
