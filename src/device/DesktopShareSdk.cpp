@@ -71,17 +71,9 @@ void DesktopShareSdk::Initialize()
 
 std::string DesktopShareSdk::SiteOf(const std::string& url)
 {
-    const size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
-        return {};
-    const size_t start = scheme + 3;
-    const size_t end = url.find_first_of("/?#", start);
-    std::string site = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (const size_t at = site.rfind('@'); at != std::string::npos)
-        site = site.substr(at + 1); // never show a user name or password
-    if (const size_t colon = site.rfind(':'); colon != std::string::npos && site.find(']') == std::string::npos)
-        site = site.substr(0, colon);
-    return site;
+    // The host as the address check reads it: never a user name or password, never the port.
+    const std::optional<WebAddressParts> parts = ParseWebAddress(url, kMaxUrl);
+    return parts ? parts->host : std::string();
 }
 
 bool DesktopShareSdk::IsShareableUrl(const std::string& url)
