@@ -276,7 +276,8 @@ DesktopOnlineConfigAgent::DesktopOnlineConfigAgent(std::string source, std::stri
         Log::Info("DesktopOnlineConfigAgent no --online-params: no online parameters, every default applies");
         break;
     case SourceKind::Refused:
-        Log::Warn("DesktopOnlineConfigAgent {} is neither an http(s) address nor a file; it is never fetched",
+        Log::Warn("DesktopOnlineConfigAgent {} is neither a web address (http or https, with a host) nor a file; it "
+                  "is never fetched",
                   s.source);
         s.LoadKept();
         break;

@@ -145,6 +145,10 @@ const BadSource kBadFiles[] = {
          return d / "x.json";
      }},
     {"unknown_scheme", [](test::ScratchDir&) { return std::string("ftp://127.0.0.1/params.json"); }},
+    {"no_host", [](test::ScratchDir&) { return std::string("http://"); }},
+    {"port_zero_no_host", [](test::ScratchDir&) { return std::string("https://:0/x"); }},
+    {"broken_host", [](test::ScratchDir&) { return std::string("http://exa[mple/"); }},
+    {"device", [](test::ScratchDir&) { return std::string("/dev/zero"); }},
 };
 
 class BadFileTest : public OnlineConfigAgentTest, public ::testing::WithParamInterface<BadSource> {};
