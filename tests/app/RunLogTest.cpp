@@ -88,6 +88,13 @@ TEST(RunLogTest, EachRunWritesADatedLogFileAndTheNewestFiveAreKept)
     ASSERT_EQ(RunBriefly(dir, {}, {{"XDG_STATE_HOME", "relative/state"}, {"HOME", home}}), 0);
     EXPECT_EQ(LogFilesIn(home + "/.local/state/bounceback").size(), 1u);
     EXPECT_FALSE(fs::exists(dir / "relative"));
+
+    // A folder that cannot be made: the run plays on, its log on stderr only, and says so.
+    std::ofstream(dir / "blocker") << "a file where the folder would be";
+    ASSERT_EQ(RunBriefly(dir, {}, {{"XDG_STATE_HOME", dir / "blocker"}}, &err), 0) << err;
+    EXPECT_NE(err.find("[warning] RunLog: Files: cannot create directory " + (dir / "blocker/bounceback")),
+              std::string::npos)
+        << err;
 }
 
 // --log-file puts the log where it says, and only there; a path that cannot be a log file (it
