@@ -123,6 +123,7 @@ void RunLog::Open(const std::string& chosen)
         Log::Warn("RunLog: cannot write the log file {}: {}; this run's log goes to stderr only", path, why);
         return;
     }
+    Log::Info("RunLog: this run's log is also written to {}", path);
     if (!folder.empty())
         RemoveOlderRuns(folder, run);
 }

@@ -57,6 +57,9 @@ TEST(RunLogTest, EachRunWritesADatedLogFileAndTheNewestFiveAreKept)
     EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(bounceback-\d{8}T\d{6}Z-\d+\.log)"))) << files[0];
     const std::string kept = Files::ReadAll(state + "/bounceback/" + files[0]).data;
     EXPECT_EQ(kept, err) << "the file holds the run's log as stderr shows it";
+    EXPECT_NE(kept.find("[info] RunLog: this run's log is also written to " + state + "/bounceback/" + files[0] + "\n"),
+              std::string::npos)
+        << kept;
     const std::regex dated(R"(\[\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2}\] \[(info|warning|error)\] .*)");
     std::istringstream lines(kept);
     int count = 0;
