@@ -278,8 +278,9 @@ TEST(InputScriptTest, WhatCannotBeAScriptIsRefusedAtOnceWithExitTwo)
             missingKb = game.PeakRssKb();
         // Nothing of a refused file is held: reading the 50 MB line whole took 318 MB, a device
         // without end all there was.
-        if (c.exitCode == 2)
+        if (c.exitCode == 2) {
             EXPECT_LT(game.PeakRssKb() - missingKb, 16 * 1024) << c.input << ": " << game.PeakRssKb() << " KiB";
+        }
     }
 }
 
