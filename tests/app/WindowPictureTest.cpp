@@ -23,6 +23,18 @@
 #include <string>
 #include <vector>
 
+// The sanitizer builds (g++ says so with a macro, clang through __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define BB_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BB_UNDER_ASAN 1
+#endif
+#endif
+#ifndef BB_UNDER_ASAN
+#define BB_UNDER_ASAN 0
+#endif
+
 namespace bb::test {
 namespace {
 
@@ -91,61 +103,96 @@ TEST(WindowPictureTest, AWindowRunAndAHeadlessRunSaveTheSamePictures)
         {"tour", {"--input", dir / "tour.txt"}, 1001, {{400, "home"}, {650, "themes"}, {1000, "more-games"}}},
     };
 
+    // How a run draws: a window without a graphics card (the engine's rasteriser, SDL only shows
+    // its picture), a window drawn by OpenGL as a graphics card draws it (Mesa's rasteriser under
+    // Xvfb follows OpenGL's rules; not under the sanitizers, which Mesa's driver leaves leak
+    // reports behind for), and headless.
+    enum class Way { Window, OpenGl, Headless };
     struct Run {
         const Leg* leg;
-        bool window;
+        Way way;
+        std::string tag;
         std::unique_ptr<GameChild> game;
     };
+    std::vector<Way> ways{Way::Window, Way::Headless};
+#if !BB_UNDER_ASAN
+    ways.push_back(Way::OpenGl);
+#endif
     std::vector<Run> runs;
-    // Each leg in a window and headless, all side by side (window runs are paced in real time,
-    // headless ones here too).
+    // Each leg every way, all side by side (window runs are paced in real time, headless ones
+    // here too).
     std::vector<std::unique_ptr<XvfbServer>> displays;
     for (const Leg& leg : legs) {
-        for (const bool window : {true, false}) {
-            const std::string tag = std::string(leg.name) + (window ? "-window" : "-headless");
+        for (const Way way : ways) {
+            if (way == Way::OpenGl && std::string(leg.name) != "play")
+                continue; // one picture of trails and balls tells how close OpenGL comes
+            const std::string tag = std::string(leg.name) + (way == Way::Window   ? "-window"
+                                                             : way == Way::OpenGl ? "-opengl"
+                                                                                  : "-headless");
             std::vector<std::string> args = online;
             args.insert(args.end(), leg.args.begin(), leg.args.end());
             args.insert(args.end(), {"--frames", std::to_string(leg.frames), "--data-dir", dir / ("data-" + tag)});
             for (const Shot& s : leg.shots)
                 args.insert(args.end(), {"--screenshot", std::to_string(s.frame) + ":" + dir / (tag + "-" + s.name + ".png")});
-            if (!window)
+            if (way == Way::Headless)
                 args.insert(args.end(), {"--headless", "--real-time"});
-            std::vector<std::pair<std::string, std::string>> env{{"SDL_AUDIODRIVER", "dummy"},
-                                                                 {"SDL_RENDER_DRIVER", "software"},
-                                                                 {"SDL_FRAMEBUFFER_ACCELERATION", "0"}};
-            if (window) {
-                // A display each (a window that lost the focus to the other would pause), whose
+            std::vector<std::pair<std::string, std::string>> env{{"SDL_AUDIODRIVER", "dummy"}};
+            if (way == Way::OpenGl) {
+                env.emplace_back("SDL_RENDER_DRIVER", "opengl");
+            } else {
+                env.emplace_back("SDL_RENDER_DRIVER", "software");
+                env.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", "0");
+            }
+            if (way != Way::Headless) {
+                // A display each (a window that lost the focus to another would pause), whose
                 // height makes the window's first size exactly 720 x 1280 (85 % of it).
                 displays.push_back(std::make_unique<XvfbServer>("1024x1506x24"));
                 if (displays.back()->Name().empty())
-                    GTEST_SKIP() << "no Xvfb for a second display: " << displays.back()->Reason();
+                    GTEST_SKIP() << "no Xvfb for a display of its own: " << displays.back()->Reason();
                 env.emplace_back("DISPLAY", displays.back()->Name());
             }
-            runs.push_back({&leg, window, std::make_unique<GameChild>(args, dir / (tag + ".out"), dir / (tag + ".err"), env)});
+            runs.push_back({&leg, way, tag, std::make_unique<GameChild>(args, dir / (tag + ".out"), dir / (tag + ".err"), env)});
         }
     }
+    bool openGlDrew = false;
     for (Run& run : runs) {
-        const std::string tag = std::string(run.leg->name) + (run.window ? " in a window" : " headless");
-        ASSERT_TRUE(run.game->Wait(300)) << tag << ": still running";
+        ASSERT_TRUE(run.game->Wait(300)) << run.tag << ": still running";
         const std::string log = run.game->Err();
-        ASSERT_EQ(run.game->ExitCode(), 0) << tag << ": " << log;
-        EXPECT_EQ(log.find("no active control is bound to"), std::string::npos) << tag << ": " << log;
-        if (run.window) {
+        ASSERT_EQ(run.game->ExitCode(), 0) << run.tag << ": " << log;
+        EXPECT_EQ(log.find("no active control is bound to"), std::string::npos) << run.tag << ": " << log;
+        if (run.way == Way::Window) {
             EXPECT_NE(log.find("showing the engine's own picture, output 720 x 1280"), std::string::npos)
-                << tag << ": not a 720 x 1280 window drawn by the engine: " << log;
+                << run.tag << ": not a 720 x 1280 window drawn by the engine: " << log;
         }
+        if (run.way == Way::OpenGl)
+            openGlDrew = log.find("opengl renderer, output 720 x 1280") != std::string::npos;
     }
     for (const Leg& leg : legs) {
         for (const Shot& s : leg.shots) {
-            const std::string window = dir / (std::string(leg.name) + "-window-" + s.name + ".png");
             const std::string headless = dir / (std::string(leg.name) + "-headless-" + s.name + ".png");
+            const std::string window = dir / (std::string(leg.name) + "-window-" + s.name + ".png");
             const double apart = PercentApart(window, headless, 16);
             ASSERT_GE(apart, 0) << s.name << ": the two pictures cannot be compared (" << window << ", " << headless << ")";
             EXPECT_LE(apart, 0.5) << s.name << ": " << apart << " % of the pixels are more than 16 levels apart";
             RecordProperty(std::string(s.name) + "_pct_apart", std::to_string(apart));
             std::cout << s.name << ": " << apart << " % of the pixels more than 16 levels apart\n";
+            if (!openGlDrew || std::string(leg.name) != "play")
+                continue;
+            // OpenGL draws by its own rules (edge coverage, filtered textures): near, not equal.
+            // What it comes to is printed; a picture drawn wrong (misplaced, unblended, missing)
+            // is far beyond these bounds.
+            const std::string gl = dir / (std::string(leg.name) + "-opengl-" + s.name + ".png");
+            const double glApart16 = PercentApart(gl, headless, 16), glApart48 = PercentApart(gl, headless, 48);
+            std::cout << s.name << " drawn by OpenGL: " << glApart16 << " % more than 16 levels apart, " << glApart48
+                      << " % more than 48\n";
+            RecordProperty(std::string(s.name) + "_opengl_pct_apart", std::to_string(glApart16));
+            EXPECT_GE(glApart16, 0) << gl;
+            EXPECT_LE(glApart16, 3.0) << s.name << " drawn by OpenGL";
+            EXPECT_LE(glApart48, 0.5) << s.name << " drawn by OpenGL";
         }
     }
+    if (!openGlDrew && std::find(ways.begin(), ways.end(), Way::OpenGl) != ways.end())
+        std::cout << "no OpenGL on this display: the window drawn by OpenGL was not compared\n";
 }
 
 } // namespace
