@@ -11,9 +11,8 @@
 #include "engine/host/TestDisplay.h"
 #include "engine/platform/Files.h"
 #include "support/DevServerProcess.h"
+#include "support/PicturesApart.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,36 +38,6 @@ namespace bb::test {
 namespace {
 
 const std::string kSample = std::string(BB_RESOURCE_DIR) + "/../tools/devserver/sample";
-
-// Share of pixels (in %) whose red, green or blue are more than `levels` apart; -1 when either
-// picture cannot be read or their sizes differ.
-double PercentApart(const std::string& a, const std::string& b, int levels)
-{
-    SDL_Surface* loadedA = IMG_Load(a.c_str());
-    SDL_Surface* loadedB = IMG_Load(b.c_str());
-    SDL_Surface* pa = loadedA ? SDL_ConvertSurfaceFormat(loadedA, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    SDL_Surface* pb = loadedB ? SDL_ConvertSurfaceFormat(loadedB, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    double result = -1;
-    if (pa && pb && pa->w == pb->w && pa->h == pb->h && pa->w > 0 && pa->h > 0) {
-        long apart = 0;
-        for (int y = 0; y < pa->h; ++y) {
-            const auto* ra = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pa->pixels) + y * pa->pitch);
-            const auto* rb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pb->pixels) + y * pb->pitch);
-            for (int x = 0; x < pa->w; ++x) {
-                int worst = 0;
-                for (int shift : {0, 8, 16})
-                    worst = std::max(worst, std::abs(static_cast<int>((ra[x] >> shift) & 255) -
-                                                     static_cast<int>((rb[x] >> shift) & 255)));
-                apart += worst > levels ? 1 : 0;
-            }
-        }
-        result = 100.0 * static_cast<double>(apart) / (static_cast<double>(pa->w) * pa->h);
-    }
-    for (SDL_Surface* s : {loadedA, loadedB, pa, pb})
-        if (s)
-            SDL_FreeSurface(s);
-    return result;
-}
 
 struct Shot {
     int frame;
