@@ -62,14 +62,16 @@ TEST(WindowPictureTest, AWindowRunAndAHeadlessRunSaveTheSamePictures)
     ASSERT_TRUE(Files::WriteAtomic(dir / "noads.json", std::string_view(R"({"fill_rate": 0})")));
     // The home screen once the catalogue has brought the gift icon, the themes screen, back, and
     // the more-games list with its icons in.
-    ASSERT_TRUE(Files::WriteAtomic(dir / "tour.txt", std::string_view("420 press UIHome.ShowTheme\n"
-                                                                        "700 key back\n"
-                                                                        "760 press UIGiftIcon.ShowMore\n")));
+    // The gift icons come as their pictures arrive (by frame 400 on a quiet machine); the home
+    // screen is saved well after that, and the whole tour takes no longer than the play.
+    ASSERT_TRUE(Files::WriteAtomic(dir / "tour.txt", std::string_view("720 press UIHome.ShowTheme\n"
+                                                                        "1000 key back\n"
+                                                                        "1060 press UIGiftIcon.ShowMore\n")));
     const std::vector<std::string> online{"--online-params", server.Base() + "/params", "--promo-base", server.Base(),
                                           "--test-ads", dir / "noads.json", "--seed", "3"};
     const std::vector<Leg> legs = {
         {"play", {"--autoplay"}, 1401, {{1400, "game"}}},
-        {"tour", {"--input", dir / "tour.txt"}, 1001, {{400, "home"}, {650, "themes"}, {1000, "more-games"}}},
+        {"tour", {"--input", dir / "tour.txt"}, 1301, {{700, "home"}, {950, "themes"}, {1300, "more-games"}}},
     };
 
     // How a run draws: a window without a graphics card (the engine's rasteriser, SDL only shows
