@@ -30,10 +30,11 @@ class Graphic;
 // graphics card draws), DrawInOwnPicture has the engine draw each frame into a picture of its own
 // with the same rasteriser a headless run uses, and the window's renderer only shows that picture
 // through a streaming texture: what a headless run saves is then what the window shows, pixel for
-// pixel. Screenshots are taken right after the requested frame's
-// render, at 720 x 1280 whatever the output size. With Schedule::OnDemand (headless runs) only
-// the frames that are captured are drawn, since nothing else would ever see them; trails and
-// particles advance in their own hooks, so skipped frames do not change what a capture shows.
+// pixel. Screenshots are taken right after the requested frame's render, at 720 x 1280 whatever
+// the output size (read back from the window when it is that size). With Schedule::OnDemand
+// (headless runs) only the frames that are captured are drawn, since nothing else would ever see
+// them; trails and particles advance in their own hooks, so skipped frames do not change what a
+// capture shows.
 class Renderer {
 public:
     enum class Schedule { EveryFrame, OnDemand };

@@ -234,6 +234,7 @@ TEST(GalleryWindowLaunch, TheGameOpensTheGalleryInAWindowAndCapturesItsFrames)
 // beside it, as the window shows it.
 TEST_F(GalleryWindow, AResizedWindowShowsTheGameViewLetterboxedAtItsNewSize)
 {
+    ASSERT_TRUE(host->GetRenderer().DrawsOwnPicture()) << "the test display's window is drawn in software";
     SDL_Renderer* output = host->GetRenderer().OutputSdl();
     SDL_SetWindowSize(host->GetSdlWindow(), 600, 640);
     int w = 0, h = 0;
