@@ -1,5 +1,7 @@
 #include "app/SimulateOptions.h"
 
+#include "app/CommandLine.h"
+
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iostream>
 #include <thread>
 
 namespace bb {
@@ -109,6 +110,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
                  "mode whether two tables really differ.",
                  "bounceback simulate"};
     app.option_defaults()->always_capture_default();
+    app.set_version_flag("--version", CommandLine::VersionLine(), "Print the game's version and exit");
     app.add_option("--games", o.games, "Games to play (per table)")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
     app.add_option("--jobs,-j", o.jobs, "Worker processes at a time (default: one per core)")
         ->check(CLI::Range(1, 4096));
@@ -154,16 +156,16 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        exitCode = app.exit(e);
+        exitCode = CommandLine::Finish(app, e, "bounceback simulate");
         return std::nullopt;
     }
-    exitCode = 2;
+    exitCode = CommandLine::kExitUsage;
     o.merge = merge->parsed();
     o.plots = !noPlots;
     std::string why;
     auto mix = ParseSkillMix(skills, why);
     if (!mix) {
-        std::cerr << "simulate: --skill: " << why << "\n";
+        CommandLine::UsageError("bounceback simulate", "--skill: " + why);
         return std::nullopt;
     }
     o.skills = *mix;
@@ -176,7 +178,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
         if (slash == std::string::npos || !ParseNumber(std::string_view(shard).substr(0, slash), k) ||
             !ParseNumber(std::string_view(shard).substr(slash + 1), n) || k != std::floor(k) || n != std::floor(n) ||
             n < 1 || k < 1 || k > n || n > 1e6) {
-            std::cerr << "simulate: --shard expects K/N with 1 <= K <= N, got '" << shard << "'\n";
+            CommandLine::UsageError("bounceback simulate", "--shard expects K/N with 1 <= K <= N, got '" + shard + "'");
             return std::nullopt;
         }
         o.shardIndex = static_cast<int>(k);
