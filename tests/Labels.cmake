@@ -11,9 +11,17 @@
 # Tests that are not GoogleTest cases set their labels where tests/CMakeLists.txt adds them.
 
 set(BB_LABEL_PATTERNS
-  window "^(WindowRunTest|WindowSignalTest|GalleryWindow|GalleryWindowLaunch|RenderFixture)\\."
-  server "^(ServerGateRunTest|ServerGateTest|ServicesRunTest|RateRunTest|RateStarRunTest|InactivePromotionRunTest|PromotionRunTest|AdsRunTest|SimulateTest|ShareRunTest|AnalyticsJourneyTest|AdsOverScreensTest|MenuVideoTest|PacedInterstitialTest|AssetDownloaderFaultTest|SelfAdCatalogue|DownloadFaultMatrix|FileMatrix)\\."
-  slow "^$"
+  # A window on an X display, or a private Xvfb.
+  window "^(Signals/)?(WindowRunTest|WindowSignalTest|GalleryWindow|GalleryWindowLaunch|RenderFixture)\\."
+  window "^(AutoplayTest\\.ClosingTheWindowInTheMiddleOfAGame|SecondCopy\\.InAWindow)"
+  # The dev server (tools/devserver) or a local HTTP server.
+  server "^([A-Za-z]+/)?(ServerGateRunTest|ServerGateTest|ServicesRunTest|RateRunTest|RateStarRunTest|InactivePromotionRunTest|PromotionRunTest|AdsRunTest|SimulateTest|ShareRunTest|AnalyticsJourneyTest)\\."
+  server "^([A-Za-z]+/)?(AdsOverScreensTest|MenuVideoTest|PacedInterstitialTest|AdChoiceTest|AdManagerTest|AdResumeTest|AdSmartTest|AdAdaptersTest|AdRetryTest|AdU3dVolumeTest)\\."
+  server "^([A-Za-z]+/)?(AutoplayAds|AutoplayOwnInterstitial|PromotionDialogs|MoreGamesList|SelfAdCatalogue|AssetDownloaderTest|AssetDownloaderFaultTest|DownloadFaultMatrix|FileMatrix)\\."
+  server "^([A-Za-z]+/)?(HttpClientTest|HttpClientFrameLoop|OnlineConfigTest|ParamTableTest|BadAnswerTest|BadFileTest|OnlineConfigAgentTest)\\."
+  # Over about eight seconds on a quiet machine (the suite at -j6, Release).
+  slow "^(AdsRunTest\\.AFirstRunMeetsTheBanner|AdsRunTest\\.TheDemoParametersShowABanner|WindowRunTest\\.AGameInAWindowPlaysItsClips)"
+  slow "^(AutoplayTest\\.ClosingTheWindowInTheMiddleOfAGame|FileMatrix\\.|DownloadFaultMatrix\\.|SelfAdCatalogue\\.AHostileCatalogue|Journey\\.NewPlayerLoses)"
 )
 
 set(bb_default_kind_app app)

@@ -67,5 +67,10 @@ status=0
     >/dev/null 2>"$work/lone.err") || status=$?
 [ "$status" -eq 1 ] || fail "the game without its data exited $status, not 1"
 grep -q "$work/lone/share/bounceback" "$work/lone.err" || fail "no line naming where the data was looked for: $(cat "$work/lone.err")"
+# ... and BOUNCEBACK_RESOURCES tells it where the data is.
+(cd "$work/elsewhere" && BOUNCEBACK_RESOURCES="$root/usr/share/bounceback" "$work/lone/bin/bounceback" --headless \
+    --frames 600 --summary --data-dir "$work/data-override" >"$work/override.out" 2>/dev/null) ||
+    fail "the game with BOUNCEBACK_RESOURCES did not run"
+[ "$(hash_of "$work/override.out")" = "$built" ] || fail "BOUNCEBACK_RESOURCES gave $(hash_of "$work/override.out"), not $built"
 
 echo "deb-test: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB), validated, unpacked and run from elsewhere: $built"
