@@ -56,10 +56,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-matplotlib")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
- Balls wait in a lane and a shooter launches them in volleys; drag the jump board to bounce
- them up into the collector. Power-up tools, challenge targets and themes. Runs in a window
- or headless, on an emulated phone with test ads or as a plain desktop game.")
+# The long description under the summary line; CPack indents each line for the control file.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Balls wait in a lane and a shooter launches them in volleys; drag the jump
+board to bounce them up into the collector. Power-up tools, challenge targets
+and themes. Plays in a window or headless, on an emulated phone with test ads
+or as a plain desktop game.")
 # The package needs the game only, not the tests and benchmarks (make package builds the game).
 set(CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY ON)
 include(CPack)

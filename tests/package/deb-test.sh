@@ -4,10 +4,11 @@
 # temporary root (not /usr, and no source folder to fall back on) and started from another
 # working directory. A headless run of the unpacked game must give the build tree's hash.
 #
-#   deb-test.sh BUILD_DIR
+#   deb-test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/bb-deb-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "deb-test: $*" >&2; exit 1; }
@@ -43,6 +44,8 @@ icon="$root/usr/share/icons/hicolor/256x256/apps/$app.png"
 [ -x "$root/usr/libexec/bounceback/simulate-plot" ] || fail "the plotter is not in usr/libexec/bounceback"
 
 game="$root/usr/bin/bounceback"
+# Nothing of the machine it was built on: the game's data is found from where it runs.
+if grep -q -F "$source/resources" "$game"; then fail "the game has the sources' resources path $source/resources built in"; fi
 [ "$("$game" --version)" = "bounceback $version" ] || fail "--version says '$("$game" --version)', the package $version"
 
 mkdir -p "$work/elsewhere"
