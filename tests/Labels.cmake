@@ -12,7 +12,7 @@
 
 set(BB_LABEL_PATTERNS
   # A window on an X display, or a private Xvfb.
-  window "^(Signals/)?(WindowRunTest|WindowSignalTest|GalleryWindow|GalleryWindowLaunch|RenderFixture)\\."
+  window "^(Signals/)?(WindowRunTest|WindowSignalTest|GalleryWindow|GalleryWindowLaunch)\\."
   window "^(AutoplayTest\\.ClosingTheWindowInTheMiddleOfAGame|SecondCopy\\.InAWindow)"
   # The dev server (tools/devserver) or a local HTTP server.
   server "^([A-Za-z]+/)?(ServerGateRunTest|ServerGateTest|ServicesRunTest|RateRunTest|RateStarRunTest|InactivePromotionRunTest|PromotionRunTest|AdsRunTest|SimulateTest|ShareRunTest|AnalyticsJourneyTest)\\."
