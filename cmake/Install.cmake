@@ -54,6 +54,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(BB_SANITIZE)
+  # A sanitizer tree's package is never shipped; it is built only to test the installed layout.
+  # Its dependencies would be the sanitizers' runtimes, and reading the much larger executable's
+  # symbols for them, and xz over it, take most of the test's time.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-matplotlib")
 # The long description under the summary line; CPack indents each line for the control file.

@@ -4,11 +4,14 @@
 # temporary root (not /usr, and no source folder to fall back on) and started from another
 # working directory. A headless run of the unpacked game must give the build tree's hash.
 #
-#   deb-test.sh BUILD_DIR SOURCE_DIR
+#   deb-test.sh BUILD_DIR SOURCE_DIR [libraries|fonts-only]
+#
+# fonts-only: the package of a sanitizer tree, whose Depends lists no libraries.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
+expect=${3:-libraries}
 work=$(mktemp -d "${TMPDIR:-/tmp}/bb-deb-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "deb-test: $*" >&2; exit 1; }
@@ -24,8 +27,12 @@ deb=${debs[0]}
 # packages of the libraries the game links, plus its font.
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libbox2d2 libcurl4 \
-           libsqlite3-0 libspdlog1.10 fonts-dejavu-core; do
+needed=(fonts-dejavu-core)
+if [ "$expect" = libraries ]; then
+    needed+=(libsdl2-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libbox2d2 libcurl4 libsqlite3-0
+             libspdlog1.10 libssl3)
+fi
+for lib in "${needed[@]}"; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 
