@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc)
 ARGS       ?=
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all deps configure build build-game run demo test test-quick test-asan package format format-check \
+.PHONY: all deps configure build build-game run demo test test-quick test-asan install package format format-check \
         bench fuzz fuzz-build fuzz-replay clean
 
 all: build
@@ -43,6 +43,11 @@ test: build
 # Every test but the slow ones (labels: tests/Labels.cmake), for the edit-build-test loop.
 test-quick: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE slow
+
+# The game, its data and its desktop files under PREFIX (bin/, share/, libexec/).
+PREFIX ?= /usr/local
+install: build-game
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package of the game (CPack), written to $(BUILD)/; dpkg -i installs it.
 package: build-game
