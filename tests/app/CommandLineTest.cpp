@@ -48,7 +48,7 @@ TEST(CommandLineTest, VersionIsTheProjectsForTheGameAndTheSimulator)
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"simulate", "--version"}}) {
         const Finished f = RunToEnd(dir, args);
         EXPECT_EQ(f.exitCode, 0) << args.front();
-        EXPECT_EQ(f.out, std::string("bounceback ") + BB_VERSION + "\n") << args.front();
+        EXPECT_EQ(f.out, "bounceback " BB_VERSION "\n") << args.front();
         EXPECT_EQ(f.err, "");
     }
 }

@@ -230,7 +230,7 @@ TEST_F(HttpClientTest, SuccessCarriesStatusMessageBytesAndText)
     EXPECT_EQ(bytes.response.DataAsText(), "\xEF\xBF\xBD\xEF\xBF\xBD ok \xEF\xBF\xBD");
 
     // The servers see the game and its version, the one the build was given.
-    EXPECT_EQ(Fetch(server.Url("/agent")).response.DataAsText(), std::string("BounceBack/") + BB_VERSION);
+    EXPECT_EQ(Fetch(server.Url("/agent")).response.DataAsText(), "BounceBack/" BB_VERSION);
 }
 
 TEST_F(HttpClientTest, ErrorStatusesAndNotModifiedAreFinishedResponses)
