@@ -13,10 +13,10 @@
 
 set(BB_LABEL_window
   WindowRunTest. WindowSignalTest. GalleryWindow. GalleryWindowLaunch.
-  AutoplayTest.ClosingTheWindowInTheMiddleOfAGame SecondCopy.InAWindow)
+  AutoplayTest.ClosingTheWindowInTheMiddleOfAGame SecondCopy.InAWindow WindowPictureTest.)
 set(BB_LABEL_server
   ServerGateRunTest. ServerGateTest. ServicesRunTest. RateRunTest. RateStarRunTest. InactivePromotionRunTest.
-  PromotionRunTest. AdsRunTest. SimulateTest. ShareRunTest. AnalyticsJourneyTest.
+  PromotionRunTest. AdsRunTest. SimulateTest. ShareRunTest. AnalyticsJourneyTest. WindowPictureTest.
   AdsOverScreensTest. MenuVideoTest. PacedInterstitialTest. AdChoiceTest. AdManagerTest. AdResumeTest. AdSmartTest.
   AdAdaptersTest. AdRetryTest. AdU3dVolumeTest. AutoplayAds. AutoplayOwnInterstitial. PromotionDialogs.
   MoreGamesList. SelfAdCatalogue. AssetDownloaderTest. AssetDownloaderFaultTest. DownloadFaultMatrix. FileMatrix.
@@ -25,7 +25,8 @@ set(BB_LABEL_server
 set(BB_LABEL_slow
   AdsRunTest.AFirstRunMeetsTheBanner AdsRunTest.TheDemoParametersShowABanner
   WindowRunTest.AGameInAWindowPlaysItsClips AutoplayTest.ClosingTheWindowInTheMiddleOfAGame
-  FileMatrix. DownloadFaultMatrix. SelfAdCatalogue.AHostileCatalogue Journey.NewPlayerLoses)
+  FileMatrix. DownloadFaultMatrix. SelfAdCatalogue.AHostileCatalogue Journey.NewPlayerLoses
+  WindowPictureTest.AWindowRunAndAHeadlessRun)
 set(BB_LABELS window server slow)
 
 set(bb_default_kind_app app)
