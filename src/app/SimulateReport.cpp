@@ -165,7 +165,15 @@ std::string IntervalText(const nlohmann::ordered_json& low, const nlohmann::orde
     const double a = low.get<double>(), b = high.get<double>();
     const auto whole = [](double x) { return std::fabs(x - std::round(x)) < 1e-9; };
     const double m = std::max(std::fabs(a), std::fabs(b));
-    const int decimals = integer && whole(a) && whole(b) ? 0 : m >= 100 ? 0 : m >= 10 ? 1 : m >= 1 ? 2 : 3;
+    int decimals = 3; // three significant digits below 1
+    if ((integer && whole(a) && whole(b)) || m >= 100 || m == 0)
+        decimals = 0;
+    else if (m >= 10)
+        decimals = 1;
+    else if (m >= 1)
+        decimals = 2;
+    else
+        decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(m))), 3, 6);
     return fmt::format("[{:.{}f}, {:.{}f}]", a, decimals, b, decimals);
 }
 
