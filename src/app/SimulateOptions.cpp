@@ -143,6 +143,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
     app.add_option("--work-dir", o.workDir, "Folder for the games' fresh data folders (default: /dev/shm or $TMPDIR)");
     app.add_option("--test-crash-game", o.testCrashGame, "Test hook: game number that crashes")->group("");
     app.add_option("--test-hang-game", o.testHangGame, "Test hook: game number that hangs")->group("");
+    app.add_flag("--test-seen", o.testSeen, "Test hook: workers do the work of frames that are seen")->group("");
 
     CLI::App* merge = app.add_subcommand("merge", "Combine the outputs of the shards of one run into its report");
     merge->add_option("dirs", o.mergeDirs, "Output folders of the shards")->required()->check(CLI::ExistingDirectory);
