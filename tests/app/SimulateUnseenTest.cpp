@@ -2,29 +2,21 @@
 // the sparks of the hit effects): its games must play exactly as they play with that work done.
 
 #include "app/GameProcess.h"
+#include "support/FileText.h"
 #include "engine/TestScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
+using bb::test::ReadFileText;
 using bb::test::RunGame;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 } // namespace
 
@@ -38,8 +30,8 @@ TEST(SimulateUnseenTest, WorkersPlayTheSameGamesAsFramesThatAreSeen)
     const RunResult seen = RunGame("simulate" + common + " --test-seen --out " + (dir / "seen"));
     ASSERT_EQ(unseen.exitCode, 0) << unseen.out;
     ASSERT_EQ(seen.exitCode, 0) << seen.out;
-    const std::string report = Slurp(dir / "unseen/report.json");
-    EXPECT_EQ(report, Slurp(dir / "seen/report.json"));
+    const std::string report = ReadFileText(dir / "unseen/report.json");
+    EXPECT_EQ(report, ReadFileText(dir / "seen/report.json"));
 
     const nlohmann::json j = nlohmann::json::parse(report);
     ASSERT_EQ(j["games"].size(), 8u);
