@@ -83,8 +83,9 @@ void PrintSummary(Engine& engine, const FrameTimes* frameTimes)
     for (auto it = extra.begin(); it != extra.end(); ++it)
         line[it.key()] = *it;
     if (frameTimes != nullptr) {
-        // Wall time, so never part of a summary that must replay exactly.
-        auto round = [](double ms) { return std::round(ms * 100.0) / 100.0; };
+        // Wall time, so never part of a summary that must replay exactly. To the microsecond: a
+        // headless frame of a small scene takes a few, which hundredths of a millisecond showed as 0.
+        auto round = [](double ms) { return std::round(ms * 1000.0) / 1000.0; };
         line["frameTimes"] = {{"frames", frameTimes->Count()},
                               {"meanMs", round(frameTimes->MeanMs())},
                               {"p99Ms", round(frameTimes->PercentileMs(0.99))},

@@ -129,7 +129,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
     app.add_option("--continue", policy, "At game over: never continue, continue with coins when there are "
                                          "enough, or always (coins, else the free video when offered)")
         ->check(CLI::IsMember({"never", "coins", "always"}));
-    app.add_option("--out", o.outDir, "Output folder: report.json, summary.txt, timing.json, plots/");
+    app.add_option("--out", o.outDir, "Output folder: report.json, report.html, summary.txt, timing.json, plots/");
     std::string shard;
     app.add_option("--shard", shard, "K/N: play only the K-th of N deterministic slices of the run");
     app.add_option("--max-game-minutes", o.maxGameMinutes, "Game time after which a game is cut and marked truncated")
@@ -140,16 +140,17 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
     app.add_option("--bootstrap", o.bootstrapResamples, "Bootstrap resamples for the compare intervals")
         ->check(CLI::Range(100, 1000000));
     bool noPlots = false;
-    app.add_flag("--no-plots", noPlots, "Do not draw the PNG plots");
+    app.add_flag("--no-plots", noPlots, "Do not draw the PNG plots nor write report.html");
     app.add_flag("--keep-logs", o.keepLogs, "Keep every game's log, information lines too, in OUT/logs");
     app.add_option("--work-dir", o.workDir, "Folder for the games' fresh data folders (default: /dev/shm or $TMPDIR)");
     app.add_option("--test-crash-game", o.testCrashGame, "Test hook: game number that crashes")->group("");
     app.add_option("--test-hang-game", o.testHangGame, "Test hook: game number that hangs")->group("");
+    app.add_flag("--test-seen", o.testSeen, "Test hook: workers do the work of frames that are seen")->group("");
 
     CLI::App* merge = app.add_subcommand("merge", "Combine the outputs of the shards of one run into its report");
     merge->add_option("dirs", o.mergeDirs, "Output folders of the shards")->required()->check(CLI::ExistingDirectory);
     merge->add_option("--out", o.outDir, "Output folder of the merged report");
-    merge->add_flag("--no-plots", noPlots, "Do not draw the PNG plots");
+    merge->add_flag("--no-plots", noPlots, "Do not draw the PNG plots nor write report.html");
     merge->add_option("--bootstrap", o.bootstrapResamples, "Bootstrap resamples for the compare intervals")
         ->check(CLI::Range(100, 1000000));
 

@@ -576,6 +576,7 @@ int Simulator::Run(const SimulateOptions& o)
             s.maxGameMinutes = o.maxGameMinutes;
             s.crash = i == o.testCrashGame;
             s.hang = i == o.testHangGame;
+            s.seen = o.testSeen;
             jobs.push_back(std::move(job));
         }
 
