@@ -204,8 +204,8 @@ int Launcher::Run(const LaunchOptions& options)
             return 1; // the host said why (no display: use --headless)
         if (activity)
             activity->SetSendToBackHook([] {
-                if (WindowHost* h = WindowHost::Current())
-                    h->Minimise();
+                WindowHost* h = WindowHost::Current();
+                return h != nullptr && h->SendToBack();
             });
         for (const ScreenshotRequest& shot : options.screenshots)
             host->GetRenderer().RequestScreenshot(shot.frame, shot.path);

@@ -50,7 +50,10 @@ bool DesktopActivity::MoveTaskToBack()
         Log::Info("DesktopActivity MoveTaskToBack: no window to send to the background");
         return false;
     }
-    mSendToBack();
+    if (!mSendToBack()) {
+        Log::Info("DesktopActivity MoveTaskToBack: a headless run has no window to send to the background");
+        return false;
+    }
     return true;
 }
 

@@ -29,7 +29,8 @@ public:
     bool OpenUrl(const std::string& url) override;
 
     void SetInstalledPackages(std::vector<std::string> packages) { mInstalledPackages = std::move(packages); }
-    void SetSendToBackHook(std::function<void()> hook) { mSendToBack = std::move(hook); }
+    // `hook` sends the game to the background and says whether it could.
+    void SetSendToBackHook(std::function<bool()> hook) { mSendToBack = std::move(hook); }
     // The program that opens addresses; "xdg-open" unless changed (tests use a recorder).
     void SetOpenProgram(std::string program) { mOpenProgram = std::move(program); }
 
@@ -54,7 +55,7 @@ private:
     std::string mPackageId;
     std::string mDisplayName;
     std::vector<std::string> mInstalledPackages;
-    std::function<void()> mSendToBack;
+    std::function<bool()> mSendToBack;
     std::string mOpenProgram = "xdg-open";
     std::unique_ptr<DesktopStoreSheet> mStore;
 };

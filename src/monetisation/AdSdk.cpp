@@ -17,6 +17,7 @@
 #include "common/OnlineParams.h"
 #include "data/GameSaveData.h"
 #include "device/DeviceBridge.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -767,8 +768,14 @@ bool AdSdk::IsShowingQuitDialog() const
 
 void AdSdk::SentToBack()
 {
-    if (Activity* activity = DeviceBridge::GetActivity())
-        activity->MoveTaskToBack();
+    Activity* activity = DeviceBridge::GetActivity();
+    if (activity != nullptr && activity->MoveTaskToBack())
+        return;
+    // Where the game cannot go behind other apps (the desktop, a headless run) leaving it means
+    // ending it: the run finishes its frame, saves and exits normally.
+    Log::Info("AdSdk SentToBack: {}; the game ends", activity ? "the game cannot be sent to the background here"
+                                                                 : "no phone to send the game behind");
+    Engine::Current().Quit();
 }
 
 bool AdSdk::IsShowSelfAd() const

@@ -172,9 +172,13 @@ TEST_F(AdPacing, AFirstLaunchStartsTheMenuVideoClock)
 {
     nlohmann::json params = kPaced;
     params["full_opts_extra"] = "times=1;video_cap=50;video_menu=10";
+    LogCapture log;
     StartWithAds(params);
     ASSERT_TRUE(Within(60, [&] { return sdk->IsVideoReady(); }));
     EXPECT_NE(OnDisk(AdSdk::kLastDTKey), "<missing>") << "the first launch is not stored";
+    // The launch is no return from elsewhere: said so, not "after a million minutes".
+    EXPECT_EQ(log.Count("AdSdk OnResume at launch"), 1);
+    EXPECT_EQ(log.Count("minutes away"), 0);
     control->uiHome->Close(false);
     control->uiHome->Show(true);
     Seconds(3);

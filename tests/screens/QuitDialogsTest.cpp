@@ -111,6 +111,17 @@ INSTANTIATE_TEST_SUITE_P(Ways, QuitDialogBannerTest, ::testing::Values(Stay::Pla
                                                                                : "BackKey");
                          });
 
+// Its Exit on a phone that cannot send the game behind other apps (this headless one has no
+// window) ends the game instead of doing nothing visible.
+TEST_F(QuitDialogs, ExitEndsTheGameWhereItCannotGoToTheBackground)
+{
+    StartWithBannerAndPromotion();
+    ASSERT_NE(OpenQuit(), nullptr);
+    ASSERT_FALSE(engine.QuitRequested());
+    ClickAction(SelfAdQuitDialog::kExitAction);
+    EXPECT_TRUE(engine.QuitRequested()) << "Exit left the game running";
+}
+
 // An app installed from the quit dialog's store page is not promoted again: coming back from the
 // store re-reads the installed apps, so no later quit dialog (nor own interstitial) picks it.
 TEST_F(QuitDialogs, AnAppInstalledFromTheQuitDialogIsNotPromotedAgain)
