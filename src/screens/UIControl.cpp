@@ -206,6 +206,18 @@ void UIControl::ShowVideoOpen(Callback<> rewardCallback)
         rewardCallback();
 }
 
+void UIControl::ShowShareResult(const std::string& title, const std::string& message)
+{
+    UITipShareResult* dialog = uiShareResult.Get();
+    if (dialog == nullptr) {
+        dialog = OpenOnce(uiShareResult, UITipShareResult::kTemplate);
+        if (dialog == nullptr)
+            return;
+        dialog->Show(true);
+    }
+    dialog->SetResult(title, message);
+}
+
 void UIControl::ShowVideoUnavailable()
 {
     UITipVideoUnavailable* dialog = OpenOnce(uiVideoUnavailable, "UITipVideoUnavailable");

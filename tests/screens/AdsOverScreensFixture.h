@@ -62,7 +62,8 @@ protected:
             std::vector<std::string>{"--params", mData / "served.json", "--root", kSample});
         ASSERT_TRUE(server->Ok());
         SelfAd::SetServerBase(server->Base());
-        DesktopDevice::Install({"com.bounceback.game", "BounceBack", {}, server->Base() + "/params", mData / "testads.json", 3});
+        DesktopDevice::Install({"com.bounceback.game", "BounceBack", {}, server->Base() + "/params", mData / "testads.json", 3,
+                                shareError});
         LoadMain();
         sdk = AdSdk::Instance();
         ASSERT_NE(sdk, nullptr);
@@ -149,6 +150,9 @@ protected:
     std::unique_ptr<WindowHost> host;
     std::unique_ptr<DevServerProcess> server;
     AdSdk* sdk = nullptr;
+    // Every share the player sends fails with this error (the launcher's --share-error); empty:
+    // shares succeed.
+    std::string shareError;
 };
 
 
