@@ -27,6 +27,11 @@ DesktopActivity::DesktopActivity(std::string packageId, std::string displayName,
         [this](const std::string& id, const std::string& referrer) {
             AddInstalledPackage(id);
             Log::Info("DesktopActivity store: installed {}{}{}", id, referrer.empty() ? "" : ", referrer ", referrer);
+        },
+        [this](const std::string& id) {
+            if (id == mPackageId)
+                return mDisplayName;
+            return mAppTitles ? mAppTitles(id) : std::string();
         }});
 }
 

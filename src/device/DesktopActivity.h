@@ -29,6 +29,12 @@ public:
     bool OpenUrl(const std::string& url) override;
 
     void SetInstalledPackages(std::vector<std::string> packages) { mInstalledPackages = std::move(packages); }
+    // What the emulated store calls other apps (the game's own page shows its display name):
+    // `titles` gives an app's title, empty when it knows none.
+    void SetAppTitleLookup(std::function<std::string(const std::string& packageId)> titles)
+    {
+        mAppTitles = std::move(titles);
+    }
     // `hook` sends the game to the background and says whether it could.
     void SetSendToBackHook(std::function<bool()> hook) { mSendToBack = std::move(hook); }
     // The program that opens addresses; "xdg-open" unless changed (tests use a recorder).
@@ -56,6 +62,7 @@ private:
     std::string mDisplayName;
     std::vector<std::string> mInstalledPackages;
     std::function<bool()> mSendToBack;
+    std::function<std::string(const std::string&)> mAppTitles;
     std::string mOpenProgram = "xdg-open";
     std::unique_ptr<DesktopStoreSheet> mStore;
 };

@@ -7,6 +7,7 @@
 #include "device/DesktopStoreSheet.h"
 #include "engine/TestCaseName.h"
 #include "engine/render/RawImage.h"
+#include "engine/render/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -132,10 +133,19 @@ TEST_F(QuitDialogs, AnAppInstalledFromTheQuitDialogIsNotPromotedAgain)
     ASSERT_TRUE(dialog->adUnit.has_value());
     const std::string app = AppOf(dialog->adUnit->url);
     ASSERT_FALSE(app.empty()) << dialog->adUnit->url;
+    auto* phone = dynamic_cast<DesktopActivity*>(DeviceBridge::GetActivity());
+    phone->SetAppTitleLookup(&SelfAd::TitleOfApp); // as the launcher sets it
     Click(dialog->uiAdImage->GetGameObject(), 3);
-    DesktopStoreSheet& store = dynamic_cast<DesktopActivity*>(DeviceBridge::GetActivity())->GetStore();
+    DesktopStoreSheet& store = phone->GetStore();
     ASSERT_TRUE(store.IsOpen());
     ASSERT_EQ(store.GetPackageId(), app);
+    // The store page names the app as the catalogue does ("Pebble Pilot"), not from its id.
+    const Text* name = store.GetRoot()->Find("Sheet/Name")->GetComponent<Text>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(SelfAd::TitleOfApp(app).empty());
+    EXPECT_EQ(name->GetText(), SelfAd::TitleOfApp(app));
+    EXPECT_NE(name->GetText(), DesktopStoreSheet::DisplayNameOf(app));
+    Keep("store-sheet-catalogue-title");
     ClickAction(DesktopStoreSheet::kInstallAction, 3);
     Frames(5);
     ASSERT_FALSE(store.IsOpen());
