@@ -14,6 +14,8 @@
 #include "engine/platform/HttpClient.h"
 #include "engine/render/Renderer.h"
 #include "support/DevServerProcess.h"
+#include "support/TestAdBanners.h"
+#include "support/EngineFrames.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -112,26 +114,11 @@ protected:
     }
 
     // Test banner strips showing now.
-    int VisibleBanners() const
+    int VisibleBanners() const { return VisibleBannerStrips(Networks()); }
+    // Frames until the condition holds, at most 30 s of wall time (the network answers meanwhile).
+    bool FramesUntil(const std::function<bool()>& done)
     {
-        GameObject* layer = Networks() ? Networks()->Runner().BannerLayer() : nullptr;
-        int n = 0;
-        if (layer)
-            for (GameObject* strip : layer->GetChildren())
-                n += strip->ActiveInHierarchy() ? 1 : 0;
-        return n;
-    }
-    // Frames until the condition holds, at most `limit` seconds of wall time.
-    bool FramesUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            engine.Frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-        return true;
+        return test::FramesUntil(engine, done, std::chrono::seconds(30), std::chrono::microseconds(300));
     }
     void Keep(const std::string& name)
     {
