@@ -112,6 +112,26 @@ INSTANTIATE_TEST_SUITE_P(Ways, QuitDialogBannerTest, ::testing::Values(Stay::Pla
                                                                                : "BackKey");
                          });
 
+// Without the own promotion the back key asks with the plain quit dialog, which leaves the banner
+// as it is: up while it asks, and still up when the player stays.
+TEST_F(QuitDialogs, ThePlainQuitDialogLeavesTheBannerUp)
+{
+    StartWithAds({{"ad_provider", "admob=1"},
+                  {"ad_opts", "banner_on=1"},
+                  {"banner_opts", "admob_b=1"},
+                  {"admob_ids", "admob_b=strip"},
+                  {"app_opts", "switch_menu=0"}});
+    ASSERT_TRUE(FramesUntil([&] { return VisibleBanners() == 1; })) << "no banner came";
+    PressBack();
+    ASSERT_NE(EventSystem::FindControlByAction("UIQuitWindow.Close"), nullptr) << "no plain quit dialog";
+    EXPECT_EQ(VisibleBanners(), 1);
+    Keep("quit-plain-1-dialog-open");
+    ClickAction("UIQuitWindow.Close");
+    EXPECT_TRUE(Home()->IsShow());
+    EXPECT_EQ(VisibleBanners(), 1);
+    Keep("quit-plain-2-closed");
+}
+
 // Its Exit on a phone that cannot send the game behind other apps (this headless one has no
 // window) ends the game instead of doing nothing visible.
 TEST_F(QuitDialogs, ExitEndsTheGameWhereItCannotGoToTheBackground)
