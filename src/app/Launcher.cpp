@@ -203,11 +203,14 @@ int Launcher::Run(const LaunchOptions& options)
         auto host = WindowHost::Open(engine, hostOptions);
         if (!host)
             return 1; // the host said why (no display: use --headless)
-        if (activity)
+        if (activity) {
+            // The emulated store names promoted apps as the catalogue does.
+            activity->SetAppTitleLookup(&SelfAd::TitleOfApp);
             activity->SetSendToBackHook([] {
-                if (WindowHost* h = WindowHost::Current())
-                    h->Minimise();
+                WindowHost* h = WindowHost::Current();
+                return h != nullptr && h->SendToBack();
             });
+        }
         for (const ScreenshotRequest& shot : options.screenshots)
             host->GetRenderer().RequestScreenshot(shot.frame, shot.path);
 
@@ -247,8 +250,10 @@ int Launcher::Run(const LaunchOptions& options)
             PrintSummary(engine, options.frameTimes ? &host->GetFrameTimes() : nullptr);
         if (PreferenceStore::Shared().HasPendingChanges())
             (void)PreferenceStore::Shared().Flush();
-        if (activity)
+        if (activity) {
             activity->SetSendToBackHook({});
+            activity->SetAppTitleLookup({});
+        }
         host.reset();
     }
     DeviceBridge::Uninstall();
