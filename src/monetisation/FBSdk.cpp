@@ -3,6 +3,7 @@
 #include "monetisation/AdSdk.h"
 
 #include "common/MessageBus.h"
+#include "data/GameSaveData.h"
 #include "device/DeviceBridge.h"
 #include "device/ShareSdk.h"
 #include "engine/core/Log.h"
@@ -98,6 +99,8 @@ void FBSdk::Share()
 void FBSdk::ShareOnSuccess(const std::string& msg)
 {
     Log::Info("FBSdk ShareOnSuccess msg = {}", msg);
+    // The gift and whatever marks the share as rewarded are stored as one save.
+    const GameSaveData::Transaction paid;
     shareSuccess = true;
     if (AdSdk* sdk = AdSdk::Instance())
         sdk->UmengOnEvent("FaceBookShare", "Success");
