@@ -136,6 +136,7 @@ PreferenceStore::~PreferenceStore()
 void PreferenceStore::Open()
 {
     std::optional<OpenError> error;
+    SetAsideLinkedSideFiles();
     if (const std::string link = LinkAmongFiles(); !link.empty()) {
         // A link in the data folder is never followed: whatever it points at is not the game's
         // store. It is set aside like a damaged file, without reading anything through it.
@@ -168,10 +169,11 @@ void PreferenceStore::Open()
                              : read.status == PreferenceReader::Status::Missing
                                  ? std::string("starting from default records")
                                  : fmt::format("it cannot be read either ({}), so starting from default records", read.message);
-    Log::Error("Prefs: cannot open {} for saving ({}); {}, kept in memory; the file is left as it is and tried "
-               "again at every save",
+    Log::Error("Prefs: cannot open {} for saving ({}); {}, kept in memory only until a save can write them; the file "
+               "is left as it is and tried again at every save",
                mPath, error->message, what);
     mRetryOpen = true;
+    mFlushFailing = true; // said here; the saves that fail as well are not logged again
 }
 
 std::string PreferenceStore::LinkAmongFiles() const
@@ -180,6 +182,23 @@ std::string PreferenceStore::LinkAmongFiles() const
         if (const std::string path = mPath + suffix; Files::IsLink(path))
             return path;
     return {};
+}
+
+void PreferenceStore::SetAsideLinkedSideFiles()
+{
+    // A log or shared-memory file of the store that is a link belongs to no store of ours; it is
+    // moved out of the way unread, and the store itself is opened as usual.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string side = mPath + suffix;
+        if (!Files::IsLink(side))
+            continue;
+        const std::string aside = fmt::format("{}.link-{}", side, Clock::UnixSeconds());
+        if (FileResult moved = Files::Rename(side, aside); moved)
+            Log::Error("Prefs: {} is a symbolic link, which is not followed; kept as {}", side, aside);
+        else
+            Log::Error("Prefs: {} is a symbolic link, which is not followed, and cannot be moved: {}", side,
+                       moved.message);
+    }
 }
 
 bool PreferenceStore::Reopen()

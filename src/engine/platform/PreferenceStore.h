@@ -106,6 +106,7 @@ private:
     void ReplaceDamaged(const std::string& reason, bool readable = true);
     // The store's file or a side file of it that is a symbolic link, "" when none is.
     std::string LinkAmongFiles() const;
+    void SetAsideLinkedSideFiles();
     // Tries the file again after a start that could not open it for saving; keeps the records
     // in memory and the pending changes either way.
     bool Reopen();
