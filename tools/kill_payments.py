@@ -31,6 +31,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -134,6 +135,8 @@ def main():
     exe = os.path.join(args.build, "bounceback")
     devserver = os.path.join(args.build, "tools", "devserver", "devserver")
     rng = random.Random(args.seed)
+    # Stopped by a signal, the dev servers are stopped too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     work = tempfile.mkdtemp(prefix="bb-kill-payments-")
     servers = []
     failures = []
