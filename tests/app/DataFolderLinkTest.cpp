@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace bb::test {
@@ -40,6 +41,8 @@ const LinkCase kCases[] = {
      "online_params.json is a symbolic link, which is not followed"},
     {"cache_file", "icon", "\x89PNG outside the folder", "is a symbolic link; it is not followed"},
 };
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
 class DataFolderLinkTest : public ::testing::TestWithParam<LinkCase> {};
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,8 @@ DebuggedRun RunDebugged(const std::string& args, const PaymentCase& c, bool kill
 }
 
 std::string Tail(const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); }
+
+void PrintTo(const PaymentCase& c, std::ostream* os) { *os << c.name; }
 
 class PaymentKillTest : public ::testing::TestWithParam<PaymentCase> {};
 
