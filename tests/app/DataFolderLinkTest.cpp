@@ -67,14 +67,20 @@ TEST_P(DataFolderLinkTest, ALinkIsNeverFollowedAndTheFileOutsideKeepsItsBytes)
     }
     fs::create_symlink(outside, data + "/" + name);
 
-    const std::string args = "--headless --frames 4000 --summary --data-dir " + data + " --online-params " +
-                             server.Base() + "/params --promo-base " + server.Base() + " --test-ads " + dir / "noads.json";
+    // Played until the promotion's gift icon is up (the catalogue is in, however slowly the
+    // server answers on a busy machine), then on for the icons' downloads: headless frames run
+    // far faster than the server answers, so they get 10,000 frames (a fraction of a second).
+    ASSERT_TRUE(Files::WriteAtomic(dir / "script.txt", std::string_view("10 wait UIGiftIcon.ShowMore\n+10000 quit\n")));
+    const std::string args = "--headless --frames 200000 --summary --data-dir " + data + " --online-params " +
+                             server.Base() + "/params --promo-base " + server.Base() + " --test-ads " +
+                             dir / "noads.json" + " --input " + dir / "script.txt";
     const std::string logFile = dir / "run.log";
     std::string command = BB_BOUNCEBACK_EXE;
     command.append(" ").append(args).append(" 2>").append(logFile);
     const RunResult run = RunCommand(command);
     const std::string log = Files::ReadAll(logFile).data;
     ASSERT_EQ(run.exitCode, 0) << log;
+    EXPECT_NE(log.find("UIGiftIcon.ShowMore can be pressed"), std::string::npos) << "the promotion came";
     EXPECT_NE(log.find(c.line), std::string::npos) << log.substr(0, 3000);
     EXPECT_EQ(Files::ReadAll(outside).data, c.outside) << "the file outside is untouched";
     EXPECT_FALSE(fs::is_symlink(data + "/" + name)) << "the game keeps a file of its own under the name";
