@@ -1,5 +1,7 @@
 #include "app/AnalyticsSummary.h"
 
+#include "app/CommandLine.h"
+
 #include "device/DesktopAgentJournal.h"
 #include "engine/platform/Files.h"
 
@@ -19,6 +21,7 @@ namespace bb {
 
 namespace {
 
+constexpr const char* kCommand = "bounceback analytics";
 constexpr std::string_view kGameEventPrefix = "UMENG_EVENT_GAME_EVENT_";
 constexpr const char* kNoValue = "(none)";
 // The text lists this many values of a key, the most frequent first; --json lists them all.
@@ -290,31 +293,29 @@ int AnalyticsSummary::Main(int argc, char** argv)
     bool json = false;
     CLI::App app{"Summarises the analytics journal of a data folder (analytics.jsonl and its older "
                  "analytics.jsonl.1): events per key and value, runs, the game funnel, ads shown per network."};
-    app.name("bounceback analytics");
+    app.name(kCommand);
+    app.set_version_flag("--version", CommandLine::VersionLine(), "Print the game's version and exit");
     app.add_option("DATA_DIR", dataDir, "The data folder (default: the game's own)")->type_name("");
     app.add_flag("--json", json, "Print one JSON object instead of text");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return CommandLine::Finish(app, e, kCommand);
     }
     if (dataDir.empty())
         dataDir = Files::DefaultDataDir();
-    if (!Files::DirectoryExists(dataDir)) {
-        std::cerr << "analytics: " << dataDir << " is not a folder\n";
-        return 2;
-    }
+    if (!Files::DirectoryExists(dataDir))
+        return CommandLine::UsageError(kCommand, dataDir + " is not a folder");
     const std::vector<std::string> files = JournalFiles(dataDir);
     if (files.empty()) {
-        std::cerr << "analytics: " << dataDir << " has no analytics journal (" << DesktopAgentJournal::kFileName
+        std::cerr << kCommand << ": " << dataDir << " has no analytics journal (" << DesktopAgentJournal::kFileName
                   << ")\n";
         return 1;
     }
     AnalyticsSummary summary;
     for (const std::string& file : files) {
         if (std::string why; !summary.AddFile(file, why)) {
-            std::cerr << "analytics: " << why << "\n";
+            std::cerr << kCommand << ": " << why << "\n";
             return 1;
         }
     }

@@ -20,8 +20,6 @@ public:
 
     // The exit status of a copy that found its data folder in use by another copy.
     static constexpr int kExitDataFolderInUse = 3;
-    // The exit status of a run refused for what its command line gave it.
-    static constexpr int kExitUsage = 2;
 
     // Runs with already parsed options (tests call this in-process).
     static int Run(const LaunchOptions& options);

@@ -59,9 +59,10 @@ std::string IsoUtc(int64_t unixSeconds)
 }
 
 // Reads a regular file of at most `cap` bytes; pipes, devices and larger files are refused.
-bool ReadCapped(const std::string& path, size_t cap, std::string& data, std::string& why)
+// `ownFile`: a file of the data folder, which is never read through a symbolic link.
+bool ReadCapped(const std::string& path, size_t cap, std::string& data, std::string& why, bool ownFile = false)
 {
-    FileReadResult read = Files::ReadRegular(path, cap);
+    FileReadResult read = Files::ReadRegular(path, cap, ownFile ? Files::Links::Refuse : Files::Links::Follow);
     if (!read) {
         why = std::move(read.message);
         return false;
@@ -214,11 +215,11 @@ struct DesktopOnlineConfigAgent::State {
         if (cachePath.empty())
             return;
         StaleTemporaries::RemoveBeside(cachePath);
-        if (!Files::FileExists(cachePath))
+        if (!Files::FileExists(cachePath) && !Files::IsLink(cachePath))
             return;
         std::string text;
         std::string why;
-        if (!ReadCapped(cachePath, kMaxSetBytes * 2, text, why)) {
+        if (!ReadCapped(cachePath, kMaxSetBytes * 2, text, why, true)) {
             Log::Warn("DesktopOnlineConfigAgent the kept parameters are unreadable: {}", why);
             return;
         }

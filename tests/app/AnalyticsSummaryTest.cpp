@@ -111,7 +111,10 @@ TEST(AnalyticsSummaryTest, AFolderWithoutAReadableJournalSaysWhy)
     std::string log;
     RunResult r = RunGameKeepingLog("analytics " + (dir / "missing"), log);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(log.find("analytics: " + (dir / "missing") + " is not a folder"), std::string::npos) << log;
+    EXPECT_NE(log.find("bounceback analytics: " + (dir / "missing") +
+                       " is not a folder\nRun 'bounceback analytics --help' for usage.\n"),
+              std::string::npos)
+        << log;
     r = RunGameKeepingLog("analytics " + dir.Path(), log);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(log.find("has no analytics journal (analytics.jsonl)"), std::string::npos) << log;
@@ -122,6 +125,9 @@ TEST(AnalyticsSummaryTest, AFolderWithoutAReadableJournalSaysWhy)
     EXPECT_NE(pipe.Err().find("is not a regular file"), std::string::npos) << pipe.Err();
     r = RunGameKeepingLog("analytics --no-such-option", log);
     EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(log.find("bounceback analytics: The following argument was not expected: --no-such-option"),
+              std::string::npos)
+        << log;
 }
 
 // The summary of a real run's journal agrees with the run's own count of its games.

@@ -151,6 +151,18 @@ bool Files::FileExists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool Files::IsLink(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool Files::PlainFileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool Files::DirectoryExists(const std::string& path)
 {
     struct stat st {};
@@ -229,14 +241,17 @@ const char* KindOf(mode_t mode)
 
 } // namespace
 
-FileReadResult Files::ReadRegular(const std::string& path, size_t maxBytes)
+FileReadResult Files::ReadRegular(const std::string& path, size_t maxBytes, Links links)
 {
     FileReadResult result;
     result.ok = false;
+    const bool refuse = links == Links::Refuse;
     // Non-blocking, so that opening a pipe nobody writes to returns at once.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        result.message = fmt::format("Files: cannot open {}: {}", path, Reason());
+        result.message = refuse && errno == ELOOP
+                             ? fmt::format("Files: {} is a symbolic link, which is not followed", path)
+                             : fmt::format("Files: cannot open {}: {}", path, Reason());
         return result;
     }
     struct stat st {};
@@ -273,13 +288,17 @@ FileReadResult Files::ReadRegular(const std::string& path, size_t maxBytes)
     return result;
 }
 
-FileReadResult Files::ReadAll(const std::string& path)
+FileReadResult Files::ReadAll(const std::string& path, Links links)
 {
     FileReadResult result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool refuse = links == Links::Refuse;
+    // Not following and not waiting: a pipe under the name would block the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (refuse ? O_NOFOLLOW | O_NONBLOCK : 0));
     if (fd < 0) {
         result.ok = false;
-        result.message = fmt::format("Files: cannot open {}: {}", path, Reason());
+        result.message = refuse && errno == ELOOP
+                             ? fmt::format("Files: {} is a symbolic link, which is not followed", path)
+                             : fmt::format("Files: cannot open {}: {}", path, Reason());
         return result;
     }
     struct stat st {};
@@ -287,6 +306,12 @@ FileReadResult Files::ReadAll(const std::string& path)
         ::close(fd);
         result.ok = false;
         result.message = fmt::format("Files: {} is a directory", path);
+        return result;
+    }
+    if (refuse && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.ok = false;
+        result.message = fmt::format("Files: {} is not a regular file", path);
         return result;
     }
     if (st.st_size > 0)
