@@ -139,6 +139,63 @@ TEST(WindowRunTest, AGameInAWindowPlaysItsClipsOnTheDeviceAndTheSwitchesSilenceT
     }
 }
 
+// Every window launch plays its own seed (the promotion's and the ad networks' picks, the
+// volleys), reported in its summary; the same seed given with --seed plays the very game a headless
+// run of that seed plays. Headless runs keep seed 0 unless told otherwise, so tools replay.
+TEST(WindowRunTest, EachWindowLaunchPlaysAFreshSeedAndAGivenSeedReplaysTheHeadlessGame)
+{
+    BB_NEED_DISPLAY();
+    constexpr int kSeedFrames = 300;
+    struct Launch {
+        const char* name;
+        bool window;
+        const char* seed; // empty: none given
+        std::unique_ptr<ScratchDir> dir;
+        std::unique_ptr<XvfbServer> display;
+        std::unique_ptr<GameChild> game;
+        nlohmann::json summary;
+    };
+    Launch launches[] = {
+        {"window A", true, "", nullptr, nullptr, nullptr, {}},
+        {"window B", true, "", nullptr, nullptr, nullptr, {}},
+        {"window seed 5", true, "5", nullptr, nullptr, nullptr, {}},
+        {"headless seed 5", false, "5", nullptr, nullptr, nullptr, {}},
+        {"headless", false, "", nullptr, nullptr, nullptr, {}},
+    };
+    for (Launch& l : launches) {
+        l.dir = std::make_unique<ScratchDir>();
+        std::vector<std::string> args{"--autoplay", "--frames", std::to_string(kSeedFrames), "--summary",
+                                      "--data-dir", l.dir->Path()};
+        if (*l.seed)
+            args.insert(args.end(), {"--seed", l.seed});
+        std::vector<std::pair<std::string, std::string>> env{{"SDL_AUDIODRIVER", "dummy"}};
+        if (l.window) {
+            l.display = std::make_unique<XvfbServer>();
+            if (l.display->Name().empty())
+                GTEST_SKIP() << "no Xvfb for another display: " << l.display->Reason();
+            env.emplace_back("DISPLAY", l.display->Name());
+        } else {
+            args.insert(args.begin(), "--headless");
+        }
+        l.game = std::make_unique<GameChild>(args, *l.dir / "out", *l.dir / "err", env);
+    }
+    for (Launch& l : launches) {
+        ASSERT_TRUE(l.game->Wait(300)) << l.name << ": still running";
+        ASSERT_EQ(l.game->ExitCode(), 0) << l.name << ": " << l.game->Err();
+        l.summary = LastJsonLine(l.game->Out());
+        ASSERT_TRUE(l.summary.is_object() && l.summary.contains("seed")) << l.name << ": " << l.game->Out();
+        ASSERT_EQ(l.summary.value("frames", 0), kSeedFrames) << l.name;
+    }
+    const nlohmann::json &a = launches[0].summary, &b = launches[1].summary, &given = launches[2].summary,
+                         &headless5 = launches[3].summary, &headless = launches[4].summary;
+    EXPECT_NE(a["seed"], b["seed"]) << "two launches played the same seed: " << a.dump() << "\n" << b.dump();
+    EXPECT_NE(a["hash"], b["hash"]) << "two launches with their own seeds played the same game";
+    EXPECT_EQ(given["seed"], 5) << given.dump();
+    EXPECT_EQ(headless5["seed"], 5) << headless5.dump();
+    EXPECT_EQ(given["hash"], headless5["hash"]) << "--seed 5 in a window does not replay the headless game of seed 5";
+    EXPECT_EQ(headless["seed"], 0) << headless.dump();
+}
+
 // A signal ends a windowed run as closing its window does: the frame in hand finishes, the loop
 // ends, the summary is printed and the records are flushed. SIGHUP used to kill it on the spot.
 class WindowSignalTest : public ::testing::TestWithParam<int> {};
