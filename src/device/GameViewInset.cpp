@@ -18,7 +18,7 @@ void GameViewInset::StripsOf(const GameObject* bannerLayer, float& bottom, float
     if (!bannerLayer || !bannerLayer->ActiveInHierarchy())
         return;
     for (const GameObject* strip : bannerLayer->GetChildren()) {
-        const RectData* r = strip->ActiveSelf() ? strip->FindRectData() : nullptr;
+        const RectData* r = strip->IsAlive() && strip->ActiveSelf() ? strip->FindRectData() : nullptr;
         if (!r || r->anchorMin.y != r->anchorMax.y)
             continue; // not a strip along one edge
         const float height = std::max(r->sizeDelta.y, 0.0f);
