@@ -577,17 +577,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, GiveUp, ::testing::Values(GiveUpCase{10, 27}, Gi
                              return CaseName(i.index, fmt::format("old best {}", i.param.oldBest));
                          });
 
-TEST_F(GameFlow, ANewBestScoreShowsFromTheNextGameOn)
+// The best score on the screen is never below the score beside it: a game that beats the best
+// shows its score as the best at once, and a continue keeps it so; the record itself is written
+// when the game is given up.
+TEST_F(GameFlow, ANewBestScoreShowsAtOnceAndStaysThroughAContinue)
 {
     DataUser::Instance()->SetBestScore(3);
+    DataUser::Instance()->AddCoins(30);
     ASSERT_NE(Boot(), nullptr);
     EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 3");
     const Vector3 collector = Node("Field/Collector")->GetWorldPosition();
-    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 9);
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 2);
+    FramesUntil([&] { return game->mScore == 2; }, 60);
+    ASSERT_EQ(game->mScore, 2);
+    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 3") << "below the best, the best stands";
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 7);
     FramesUntil([&] { return game->mScore == 9; }, 60);
     ASSERT_EQ(game->mScore, 9);
     EXPECT_EQ(game->mScoreTxt->GetText(), "9");
-    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 3");
+    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 9") << "beaten in this game";
+    EXPECT_EQ(BestScore(), 3) << "the record waits for the end of the game";
+    game->GameContinue();
+    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 9") << "after a continue";
 
     game->GameRetry();
     EXPECT_EQ(BestScore(), 9);
