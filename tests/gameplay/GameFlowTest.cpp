@@ -508,6 +508,40 @@ TEST_F(GameFlow, TheSidePanelStandsInsideTheScreen)
     EXPECT_GT(looked, 10);
 }
 
+// The pictures on the side panel (the coin, the target's picture, the "Done!" ribbon, the pause
+// button) stand inside the panel's frame; the ribbon stuck out over its edges.
+TEST_F(GameFlow, ThePicturesOnTheSidePanelStayInsideItsFrame)
+{
+    ASSERT_NE(Boot(), nullptr);
+    GameObject* panel = Node("Hud/HudPanel");
+    ASSERT_NE(panel, nullptr);
+    constexpr float kFrame = 8.0f; // UI units of the panel's rounded frame
+    auto box = [](const GameObject* node, float& left, float& right, float& bottom, float& top) {
+        const Vector2 size = node->FindRectData()->sizeDelta * 0.5f;
+        const Vector3 centre = node->GetWorldPosition() * 100.0f;
+        const Vector3 scale = node->GetLossyScale() * 100.0f;
+        left = centre.x - size.x * scale.x, right = centre.x + size.x * scale.x;
+        bottom = centre.y - size.y * scale.y, top = centre.y + size.y * scale.y;
+    };
+    float pl = 0, pr = 0, pb = 0, pt = 0;
+    box(panel, pl, pr, pb, pt);
+    int looked = 0;
+    for (Image* image : Node("Hud")->GetComponentsInChildren<Image>(GameObject::Inactive::Include)) {
+        const GameObject* node = image->GetGameObject();
+        const RectData* rect = node->FindRectData();
+        if (node == panel || !rect || rect->anchorMin != rect->anchorMax || node->GetParent() != panel->GetParent())
+            continue;
+        float l = 0, r = 0, b = 0, t = 0;
+        box(node, l, r, b, t);
+        if (r < pl || l > pr || t < pb || b > pt)
+            continue; // not on the panel
+        ++looked;
+        EXPECT_GE(l, pl + kFrame) << node->GetPath();
+        EXPECT_LE(r, pr - kFrame) << node->GetPath();
+    }
+    EXPECT_GE(looked, 3);
+}
+
 struct GiveUpCase {
     int oldBest;
     int expectedBest;
