@@ -156,7 +156,8 @@ TEST(WindowRunTest, AGameInAWindowPlaysItsClipsOnTheDeviceAndTheSwitchesSilenceT
 TEST(WindowRunTest, EachWindowLaunchPlaysAFreshSeedAndAGivenSeedReplaysTheHeadlessGame)
 {
     BB_NEED_DISPLAY();
-    constexpr int kSeedFrames = 300;
+    // Long enough for the first volleys, which the seed draws.
+    constexpr int kSeedFrames = kFrames;
     struct Launch {
         const char* name;
         bool window;
