@@ -345,7 +345,7 @@ TEST_F(DeviceAudioTest, APausedApplicationIsNotHeardAndItsSoundGoesOnAfter)
     Play(0.5);
     const size_t before = Written();
     engine.PushForegroundScreen();
-    Play(0.9);
+    Play(1.2);
     EXPECT_TRUE(AudioSystem::Ensure().IsPaused());
     EXPECT_TRUE(music->IsPlaying()) << "held, not stopped";
     const size_t during = Written();
