@@ -32,7 +32,13 @@ class Renderer;
 //
 // Between frames the loop sleeps until the next one is due. Where OpenGL is drawn by the CPU
 // (llvmpipe and the like: virtual machines, remote desktops, Xvfb) the window uses SDL's software
-// renderer instead, which draws the same frames for about a quarter of the CPU.
+// renderer instead, which draws the same frames for about a quarter of the CPU. Whenever SDL's
+// software renderer draws the window (that case, SDL_RENDER_DRIVER=software, no accelerated
+// renderer at all), the frames are drawn by the engine's own rasteriser into a picture of the
+// window's size, exactly as a headless run draws them, and SDL only copies that picture into the
+// window (Renderer::DrawInOwnPicture): a headless screenshot is what such a window shows. A
+// graphics card draws by OpenGL's rules (edges, filtered textures), close to that picture but not
+// equal to it.
 class WindowHost {
 public:
     enum class Mode { Window, Headless };
