@@ -1,5 +1,7 @@
 #include "app/SimulateOptions.h"
 
+#include "app/CommandLine.h"
+
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iostream>
 #include <thread>
 
 namespace bb {
@@ -109,6 +110,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
                  "mode whether two tables really differ.",
                  "bounceback simulate"};
     app.option_defaults()->always_capture_default();
+    app.set_version_flag("--version", CommandLine::VersionLine(), "Print the game's version and exit");
     app.add_option("--games", o.games, "Games to play (per table)")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
     app.add_option("--jobs,-j", o.jobs, "Worker processes at a time (default: one per core)")
         ->check(CLI::Range(1, 4096));
@@ -127,7 +129,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
     app.add_option("--continue", policy, "At game over: never continue, continue with coins when there are "
                                          "enough, or always (coins, else the free video when offered)")
         ->check(CLI::IsMember({"never", "coins", "always"}));
-    app.add_option("--out", o.outDir, "Output folder: report.json, summary.txt, timing.json, plots/");
+    app.add_option("--out", o.outDir, "Output folder: report.json, report.html, summary.txt, timing.json, plots/");
     std::string shard;
     app.add_option("--shard", shard, "K/N: play only the K-th of N deterministic slices of the run");
     app.add_option("--max-game-minutes", o.maxGameMinutes, "Game time after which a game is cut and marked truncated")
@@ -138,32 +140,33 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
     app.add_option("--bootstrap", o.bootstrapResamples, "Bootstrap resamples for the compare intervals")
         ->check(CLI::Range(100, 1000000));
     bool noPlots = false;
-    app.add_flag("--no-plots", noPlots, "Do not draw the PNG plots");
+    app.add_flag("--no-plots", noPlots, "Do not draw the PNG plots nor write report.html");
     app.add_flag("--keep-logs", o.keepLogs, "Keep every game's log, information lines too, in OUT/logs");
     app.add_option("--work-dir", o.workDir, "Folder for the games' fresh data folders (default: /dev/shm or $TMPDIR)");
     app.add_option("--test-crash-game", o.testCrashGame, "Test hook: game number that crashes")->group("");
     app.add_option("--test-hang-game", o.testHangGame, "Test hook: game number that hangs")->group("");
+    app.add_flag("--test-seen", o.testSeen, "Test hook: workers do the work of frames that are seen")->group("");
 
     CLI::App* merge = app.add_subcommand("merge", "Combine the outputs of the shards of one run into its report");
     merge->add_option("dirs", o.mergeDirs, "Output folders of the shards")->required()->check(CLI::ExistingDirectory);
     merge->add_option("--out", o.outDir, "Output folder of the merged report");
-    merge->add_flag("--no-plots", noPlots, "Do not draw the PNG plots");
+    merge->add_flag("--no-plots", noPlots, "Do not draw the PNG plots nor write report.html");
     merge->add_option("--bootstrap", o.bootstrapResamples, "Bootstrap resamples for the compare intervals")
         ->check(CLI::Range(100, 1000000));
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        exitCode = app.exit(e);
+        exitCode = CommandLine::Finish(app, e, "bounceback simulate");
         return std::nullopt;
     }
-    exitCode = 2;
+    exitCode = CommandLine::kExitUsage;
     o.merge = merge->parsed();
     o.plots = !noPlots;
     std::string why;
     auto mix = ParseSkillMix(skills, why);
     if (!mix) {
-        std::cerr << "simulate: --skill: " << why << "\n";
+        CommandLine::UsageError("bounceback simulate", "--skill: " + why);
         return std::nullopt;
     }
     o.skills = *mix;
@@ -176,7 +179,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
         if (slash == std::string::npos || !ParseNumber(std::string_view(shard).substr(0, slash), k) ||
             !ParseNumber(std::string_view(shard).substr(slash + 1), n) || k != std::floor(k) || n != std::floor(n) ||
             n < 1 || k < 1 || k > n || n > 1e6) {
-            std::cerr << "simulate: --shard expects K/N with 1 <= K <= N, got '" << shard << "'\n";
+            CommandLine::UsageError("bounceback simulate", "--shard expects K/N with 1 <= K <= N, got '" + shard + "'");
             return std::nullopt;
         }
         o.shardIndex = static_cast<int>(k);

@@ -7,6 +7,7 @@
 #include "app/SimulateStats.h"
 
 #include "device/DesktopOnlineConfigAgent.h"
+#include "engine/core/InstallLayout.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Templates.h"
@@ -149,7 +150,9 @@ std::string ToolsDir()
 {
     if (const char* env = std::getenv("BOUNCEBACK_TOOLS"); env && *env)
         return env;
-    return BB_TOOLS_DIR;
+    // Installed beside the game as its resources are (a build tree keeps a copy there too).
+    const std::string found = Resources::FindBesideExecutable(InstallLayout::LibexecSubdir(), "simulate-plot");
+    return found.empty() ? Resources::ExecutableDir() + "/" + InstallLayout::LibexecSubdir() : found;
 }
 
 // Draws the plots with tools/simulate-plot (matplotlib); a missing plotter is reported, not fatal.
@@ -573,6 +576,7 @@ int Simulator::Run(const SimulateOptions& o)
             s.maxGameMinutes = o.maxGameMinutes;
             s.crash = i == o.testCrashGame;
             s.hang = i == o.testHangGame;
+            s.seen = o.testSeen;
             jobs.push_back(std::move(job));
         }
 

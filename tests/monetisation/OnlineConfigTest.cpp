@@ -209,7 +209,11 @@ TEST_F(OnlineConfigTest, ParametersThatArriveLateMakeItReadyAtTheNextPollAndAreN
     while (Time::Now() - started < 5.5)
         engine.Frame();
     EXPECT_FALSE(sdk->IsAdConfInited());
-    EXPECT_EQ(log.Count("ParseProvider providerStr = "), 5) << "one poll a second, the first one second in";
+    EXPECT_EQ(sdk->GetAdConfig()->parseCount, 5) << "one poll a second, the first one second in";
+    // The waiting is said once, not at every poll.
+    EXPECT_EQ(log.Count("ParseProvider: the online parameter \"ad_provider\" has not arrived"), 1);
+    EXPECT_EQ(log.Count("ParseProvider providerStr = "), 0);
+    EXPECT_EQ(log.Count("ParseAdOpts"), 0);
 
     server.Release();
     ASSERT_TRUE(FramesUntil([] { return !Agent()->IsFetching(); }));
@@ -220,7 +224,10 @@ TEST_F(OnlineConfigTest, ParametersThatArriveLateMakeItReadyAtTheNextPollAndAreN
     const double frame = 1.0 / 60.0;
     EXPECT_GT(ready, arrived);
     EXPECT_LE(ready - arrived, 1.0 + frame) << "at the first poll after the parameters arrived";
-    const int polls = log.Count("ParseProvider providerStr = ");
+    const int polls = sdk->GetAdConfig()->parseCount;
+    EXPECT_EQ(log.Count("ParseProvider providerStr = fb=1;own=1"), 1);
+    EXPECT_EQ(log.Count("ParseAdOpts adOptStr = "), 1);
+    EXPECT_EQ(log.Count("ParseAdOpts adOptExtraStr = times=4"), 1);
     EXPECT_NEAR(ready - started, polls * 1.0, 1.5 * frame) << "ready at a poll, not between polls";
     EXPECT_EQ(sdk->GetAdConfig()->showInterval, 4);
 
@@ -233,7 +240,8 @@ TEST_F(OnlineConfigTest, ParametersThatArriveLateMakeItReadyAtTheNextPollAndAreN
     EXPECT_EQ(sdk->GetAdConfig()->providers, (std::vector<std::string>{"fb", "own"}));
     EXPECT_FALSE(sdk->IsShowProvider("admob"));
     EXPECT_EQ(sdk->GetAdConfig()->showInterval, 4);
-    EXPECT_EQ(log.Count("ParseProvider providerStr = "), polls) << "no poll after ready";
+    EXPECT_EQ(sdk->GetAdConfig()->parseCount, polls) << "no poll after ready";
+    EXPECT_EQ(log.Count("ParseProvider providerStr = "), 1);
 }
 
 TEST_F(OnlineConfigTest, NothingIsReadyAndNoReminderIsSetWithoutAdProvider)

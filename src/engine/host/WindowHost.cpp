@@ -202,6 +202,29 @@ bool WindowHost::Minimise()
     return true;
 }
 
+bool WindowHost::SendToBack()
+{
+    if (!Minimise())
+        return false;
+    mSentToBackAt = std::chrono::steady_clock::now();
+    return true;
+}
+
+void WindowHost::CheckSentToBack()
+{
+    if (!mSentToBackAt || !mWindow)
+        return;
+    if (std::chrono::steady_clock::now() - *mSentToBackAt < std::chrono::duration<double>(kSendToBackCheckSeconds))
+        return;
+    mSentToBackAt.reset();
+    const Uint32 flags = SDL_GetWindowFlags(mWindow);
+    if (mMinimised || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0)
+        return;
+    Log::Info("WindowHost: the window is still shown a second after it was sent to the background (no window "
+              "manager minimised it); the game ends as if its window had been closed");
+    mEngine.Quit();
+}
+
 void WindowHost::HandleEvent(const SDL_Event& e)
 {
     switch (e.type) {
@@ -316,6 +339,7 @@ void WindowHost::Run(std::optional<uint64_t> lastFrame)
     double accumulator = 0;
     SDL_Event e;
     while (!done()) {
+        CheckSentToBack();
         if (mEngine.IsSuspended()) {
             // Nothing runs while paused: sleep in the event queue instead of spinning.
             if (SDL_WaitEventTimeout(&e, 100))

@@ -2,6 +2,7 @@
 
 #include "engine/host/FrameTimes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -83,6 +84,11 @@ public:
     void HandleEvent(const SDL_Event& event);
     // Minimises the window, as the phone's "send to background" does; false when headless.
     bool Minimise();
+    // The phone's "send to background": minimises the window, and where it is still shown a
+    // second later (a desktop without a window manager, as under Xvfb) ends the run as closing
+    // the window does. False when headless (nothing to send anywhere).
+    bool SendToBack();
+    static constexpr double kSendToBackCheckSeconds = 1.0;
 
     static constexpr int kMaxCatchUp = 4;
 
@@ -101,6 +107,9 @@ private:
     bool mVsync = false;
     bool mHadFocus = false;
     bool mMinimised = false;
+    // When SendToBack last asked for the window to go (checked a second later).
+    std::optional<std::chrono::steady_clock::time_point> mSentToBackAt;
+    void CheckSentToBack();
     bool mFocused = false;
     bool mVideoStarted = false;
     // The window asks the audio system for the sound device; what was asked before comes back

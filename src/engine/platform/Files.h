@@ -38,8 +38,8 @@ public:
     static const std::string& DataDir();
     static void SetDataDir(std::string dir);
 
-    // The engine's resource folder (Resources::Root: $BOUNCEBACK_RESOURCES, else the build's
-    // resources/ folder, unless set).
+    // The engine's resource folder (Resources::Root: $BOUNCEBACK_RESOURCES, else the data folder
+    // installed beside the executable, unless set).
     static const std::string& ResourceDir();
     static void SetResourceDir(std::string dir);
 
