@@ -21,12 +21,13 @@ set(BB_LABEL_server
   AdAdaptersTest. AdRetryTest. AdU3dVolumeTest. AutoplayAds. AutoplayOwnInterstitial. PromotionDialogs.
   MoreGamesList. SelfAdCatalogue. AssetDownloaderTest. AssetDownloaderFaultTest. DownloadFaultMatrix. FileMatrix.
   HttpClientTest. HttpClientFrameLoop. OnlineConfigTest. ParamTableTest. BadAnswerTest. BadFileTest.
-  OnlineConfigAgentTest.)
+  OnlineConfigAgentTest. WindowRunTest.TheGamesMusicIsSilentWhileAVideo)
 set(BB_LABEL_slow
   AdsRunTest.AFirstRunMeetsTheBanner AdsRunTest.TheDemoParametersShowABanner
   WindowRunTest.AGameInAWindowPlaysItsClips AutoplayTest.ClosingTheWindowInTheMiddleOfAGame
   FileMatrix. DownloadFaultMatrix. SelfAdCatalogue.AHostileCatalogue Journey.NewPlayerLoses
-  WindowPictureTest.AWindowRunAndAHeadlessRun)
+  WindowPictureTest.AWindowRunAndAHeadlessRun WindowRunTest.EachWindowLaunchPlaysAFreshSeed
+  WindowRunTest.TheGamesMusicIsSilentWhileAVideo)
 set(BB_LABELS window server slow)
 
 set(bb_default_kind_app app)
