@@ -116,6 +116,14 @@ void PrintSummary(Engine& engine, uint64_t seed, const FrameTimes* frameTimes)
 int DumpPreferences(const std::string& dataDir)
 {
     const std::string path = Files::JoinInside(dataDir, PreferenceStore::kFileName);
+    // The next start never follows a link under the store's names, so neither does the dump.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (Files::IsLink(path + suffix)) {
+            Log::Error("Prefs: cannot read {}: {}{} is a symbolic link, which is not followed; nothing was changed", path,
+                       path, suffix);
+            return 1;
+        }
+    }
     const PreferenceReader::Result read = PreferenceReader::ReadAll(path);
     if (!read.ok()) {
         Log::Error("Prefs: cannot read {}: {}; nothing was changed", path, read.message);

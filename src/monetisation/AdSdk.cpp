@@ -315,23 +315,31 @@ int AdSdk::GetRatePopTimes() const
     return found ? Utils::ParserInt(value, 0) : 0;
 }
 
-int AdSdk::GetAdRewardNum() const
+int AdSdk::CoinReward(const char* key, int builtIn) const
 {
     if (!HasConfiguration())
-        return 10;
+        return builtIn;
     bool found = false;
-    const std::string value = FirstValue(adConfg->GetAppOpts(), "ad_reward", found);
-    return found ? Utils::ParserInt(value, 10) : 10;
+    const std::string value = FirstValue(adConfg->GetAppOpts(), key, found);
+    if (!found)
+        return builtIn;
+    const int coins = Utils::ParserInt(value, builtIn);
+    if (coins >= kLeastCoinReward && coins <= kMostCoinReward)
+        return coins;
+    const std::string said = std::string(key) + "=" + value;
+    // A few distinct texts are remembered; a parameter set that keeps changing is not logged for ever.
+    if (mRefusedRewards.size() < 16 &&
+        std::find(mRefusedRewards.begin(), mRefusedRewards.end(), said) == mRefusedRewards.end()) {
+        mRefusedRewards.push_back(said);
+        Log::Warn("AdSdk \"{}\" = {} is not a coin amount from {} to {}; using {}", key,
+                  AdConfig::LogPreview(value), kLeastCoinReward, kMostCoinReward, builtIn);
+    }
+    return builtIn;
 }
 
-int AdSdk::GetDownloadRewardNum() const
-{
-    if (!HasConfiguration())
-        return 5;
-    bool found = false;
-    const std::string value = FirstValue(adConfg->GetAppOpts(), "download_reward", found);
-    return found ? Utils::ParserInt(value, 5) : 5;
-}
+int AdSdk::GetAdRewardNum() const { return CoinReward("ad_reward", 10); }
+
+int AdSdk::GetDownloadRewardNum() const { return CoinReward("download_reward", 5); }
 
 bool AdSdk::IsForceRedirect() const
 {
@@ -659,6 +667,8 @@ void AdSdk::ShowRewardedVideo(Callback<> completedCallback)
 void AdSdk::OnRewardedVideoCompleted(const Callback<>& completedCallback)
 {
     Log::Info("AdSdk ShowRewardedVideo completed, callback: {}", AdBase::BoolText(static_cast<bool>(completedCallback)));
+    // The reward and any mark its completion writes are stored as one save.
+    const GameSaveData::Transaction paid;
     if (completedCallback)
         completedCallback();
     else

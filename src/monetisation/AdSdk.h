@@ -84,6 +84,9 @@ public:
     int GetRatePopTimes() const;
     int GetAdRewardNum() const;
     int GetDownloadRewardNum() const;
+    // The range every coin amount from the online parameters is kept to.
+    static constexpr int kLeastCoinReward = 1;
+    static constexpr int kMostCoinReward = 1000;
     bool IsForceRedirect() const;
     std::string GetRedirectUrl() const;
     bool GetVideoSwitch() const { return switchMenu == 1; }
@@ -193,6 +196,9 @@ private:
     bool HasConfiguration() const { return adConfg != nullptr; }
     // First value of `key` in the parameter list, or "" (with found = false).
     static std::string FirstValue(const Utils::ParamList& params, const std::string& key, bool& found);
+    // A coin amount of "app_opts": its value when it is an integer from kLeastCoinReward to
+    // kMostCoinReward, else the built-in amount (a value outside that is logged once a run).
+    int CoinReward(const char* key, int builtIn) const;
     bool IsRatedForAds() const;
 
     // The phone's services taken in Init. The bridge keeps them; these ask it each time, so a
@@ -265,6 +271,8 @@ private:
     bool mute = false;
     // Uniform draws of the weighted choice and the interstitial's wait.
     RandomStream mRandom;
+    // The coin-amount texts already logged as out of range, so each is said once.
+    mutable std::vector<std::string> mRefusedRewards;
 };
 
 } // namespace bb

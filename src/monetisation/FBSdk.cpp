@@ -134,6 +134,8 @@ bool FBSdk::IsTodaysShareGiftPaid()
 void FBSdk::ShareOnSuccess(const std::string& msg)
 {
     Log::Info("FBSdk ShareOnSuccess msg = {}", msg);
+    // The gift and whatever marks the share as rewarded are stored as one save.
+    const GameSaveData::Transaction paid;
     shareSuccess = true;
     if (AdSdk* sdk = AdSdk::Instance())
         sdk->UmengOnEvent("FaceBookShare", "Success");
