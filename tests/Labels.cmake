@@ -24,7 +24,7 @@ set(BB_LABEL_server
   HttpClientTest. HttpClientFrameLoop. OnlineConfigTest. ParamTableTest. BadAnswerTest. BadFileTest.
   OnlineConfigAgentTest. WindowRunTest.TheGamesMusicIsSilentWhileAVideo
   AdPacingRunTest. AdPacing. LastDTZoneTest. QuitDialogBannerTest. QuitDialogs. ShareResult.
-  PaymentKillTest. DataFolderLinkTest.)
+  PaymentKillTest. DataFolderLinkTest. RunLogTest.SecretsInAddressesAreNeverWrittenDown)
 set(BB_LABEL_slow
   AdsRunTest.AFirstRunMeetsTheBanner AdsRunTest.TheDemoParametersShowABanner
   WindowRunTest.AGameInAWindowPlaysItsClips AutoplayTest.ClosingTheWindowInTheMiddleOfAGame
