@@ -38,7 +38,7 @@ std::vector<std::string> AnalyticsSummary::JournalFiles(const std::string& dataD
 {
     std::vector<std::string> files;
     const std::string journal = DesktopAgentJournal::kFileName;
-    for (const std::string& name : {journal + ".1", journal}) {
+    for (const std::string& name : {journal + DesktopAgentJournal::kOlderSuffix, journal}) {
         const std::string path = Files::JoinInside(dataDir, name);
         if (!path.empty() && Files::Exists(path))
             files.push_back(path);
