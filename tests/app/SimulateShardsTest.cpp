@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -329,6 +331,18 @@ bool WaitForFile(const std::string& dir, const std::string& prefix, const std::s
     return false;
 }
 
+// Sends `signal` to `pid` and, with `children`, to its child processes first, as a batch system
+// that ends every process of a job does.
+void Signal(pid_t pid, int signal, bool children)
+{
+    if (children) {
+        std::istringstream list(Slurp(fmt::format("/proc/{}/task/{}/children", pid, pid)));
+        for (pid_t child; list >> child;)
+            ::kill(child, signal);
+    }
+    ::kill(pid, signal);
+}
+
 int WaitExit(pid_t pid)
 {
     int status = 0;
@@ -348,12 +362,15 @@ TEST(SimulateShardsTest, AShardStoppedPartWayLeavesNoFolder)
         const char* name;
         int signal;
         const char* shard; // "" for a whole run
+        bool workersToo;   // the signal reaches the workers as well
         int exitCode;
         bool written;
     };
-    for (const Case& c : {Case{"shard killed", SIGKILL, "2/3", 128 + SIGKILL, false},
-                          Case{"shard stopped", SIGTERM, "2/3", 130, false},
-                          Case{"whole run stopped", SIGTERM, "", 130, true}}) {
+    for (const Case& c : {Case{"shard killed", SIGKILL, "2/3", false, 128 + SIGKILL, false},
+                          Case{"shard stopped", SIGTERM, "2/3", false, 130, false},
+                          Case{"shard and workers stopped", SIGTERM, "2/3", true, 130, false},
+                          Case{"whole run stopped", SIGTERM, "", false, 130, true},
+                          Case{"whole run and workers stopped", SIGTERM, "", true, 130, true}}) {
         const std::string out = dir / c.name;
         std::vector<std::string> args = {"simulate", "--no-plots", "--keep-logs", "--games", "6", "--jobs", "1",
                                          "--skill", "0.1", "--max-game-minutes", "3", "--stall-seconds", "600",
@@ -366,7 +383,7 @@ TEST(SimulateShardsTest, AShardStoppedPartWayLeavesNoFolder)
         // and its log kept in the folder written aside.
         const bool played = WaitForFile(dir.Path(), "." + std::string(c.name) + ".partial-",
                                         *c.shard ? "logs/game-1a.log" : "logs/game-3a.log");
-        ::kill(pid, c.signal);
+        Signal(pid, c.signal, c.workersToo);
         EXPECT_EQ(WaitExit(pid), c.exitCode) << c.name;
         ASSERT_TRUE(played) << c.name;
         EXPECT_EQ(fs::exists(out), c.written) << c.name;
@@ -374,6 +391,8 @@ TEST(SimulateShardsTest, AShardStoppedPartWayLeavesNoFolder)
             const nlohmann::json report = nlohmann::json::parse(Slurp(out + "/report.json"), nullptr, false);
             ASSERT_TRUE(report.is_object()) << c.name;
             EXPECT_EQ(report["games"].size(), 4u) << c.name << ": the games before the one that hangs";
+            EXPECT_EQ(report["failed"].size(), 0u) << c.name << ": a game ended by the stop is no failure of its own "
+                                                   << report["failed"].dump();
         }
     }
 }

@@ -232,7 +232,8 @@ TEST(SimulateTest, AlwaysContinuesWithTheFreeVideoWhenTheAdsRun)
     }
 }
 
-// Shards of different runs are not merged; a merge of some shards says it covers part of the run.
+// Shards of different runs are not merged; a merge of some shards is refused unless asked for,
+// and then says it covers part of the run.
 TEST(SimulateTest, MergeRefusesShardsOfAnotherRunAndMarksAPartialMerge)
 {
     ScratchDir dir;
@@ -247,7 +248,14 @@ TEST(SimulateTest, MergeRefusesShardsOfAnotherRunAndMarksAPartialMerge)
         RunGame("simulate merge --no-plots " + (dir / "a") + " " + (dir / "a") + " --out " + (dir / "twice"));
     EXPECT_EQ(twice.exitCode, 2);
 
-    const RunResult part = RunGame("simulate merge --no-plots " + (dir / "a") + " --out " + (dir / "part"));
+    // Part of the run is merged only when asked for; otherwise the missing shard is named.
+    std::string log;
+    const RunResult refused =
+        bb::test::RunGameKeepingLog("simulate merge --no-plots " + (dir / "a") + " --out " + (dir / "part"), log);
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_NE(log.find("1 of the run's 2 shards is missing: 2"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(dir / "part/report.json"));
+    const RunResult part = RunGame("simulate merge --no-plots --partial " + (dir / "a") + " --out " + (dir / "part"));
     ASSERT_EQ(part.exitCode, 0) << part.out;
     EXPECT_NE(part.out.find("PARTIAL: shards [1] of 2"), std::string::npos) << part.out;
     const nlohmann::json report = Report(dir / "part");
