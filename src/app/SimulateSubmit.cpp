@@ -81,7 +81,7 @@ std::vector<std::string> ShardArguments(const SimulateOptions& o, const std::str
     if (o.keepLogs)
         a.push_back("--keep-logs");
     if (!o.workDir.empty())
-        a.insert(a.end(), {"--work-dir", o.workDir});
+        a.insert(a.end(), {"--work-dir", Absolute(o.workDir)});
     if (o.testCrashGame >= 0)
         a.insert(a.end(), {"--test-crash-game", std::to_string(o.testCrashGame)});
     if (o.testHangGame >= 0)
@@ -199,6 +199,12 @@ int Simulator::Submit(const SimulateOptions& o)
             const std::string dir = fmt::format("{}/shard-{}", shardsDir, k);
             if (!fs::exists(dir, ec)) {
                 todo.push_back(k);
+                // A folder still being written aside: its task was killed, or still runs.
+                for (const auto& e : fs::directory_iterator(shardsDir, ec))
+                    if (e.path().filename().string().starts_with(fmt::format(".shard-{}.partial-", k)))
+                        Log::Warn("simulate submit: {} is a shard's folder being written: if its task still runs, "
+                                  "shard {} is played twice (to the same folder)",
+                                  e.path().string(), k);
                 continue;
             }
             std::optional<SimulateShards::Folder> folder = SimulateShards::Read(dir, why);
