@@ -3,6 +3,7 @@
 // of one run. Through the real executable, on real files.
 
 #include "app/GameProcess.h"
+#include "support/FileText.h"
 #include "app/SimulateOptions.h"
 #include "engine/TestScratchDir.h"
 
@@ -37,14 +38,7 @@ using bb::test::RunCommand;
 using bb::test::RunGame;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bb::test::Slurp;
 
 void Spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

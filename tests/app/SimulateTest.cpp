@@ -2,6 +2,7 @@
 // worker processes, and its report depends only on the run's settings and seeds.
 
 #include "app/GameProcess.h"
+#include "support/FileText.h"
 #include "support/DevServerProcess.h"
 #include "engine/TestScratchDir.h"
 
@@ -22,14 +23,7 @@ namespace {
 using bb::test::RunGame;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bb::test::Slurp;
 
 nlohmann::json Report(const std::string& dir)
 {

@@ -5,6 +5,7 @@
 // installed. Each case takes some seconds of four cores.
 
 #include "app/GameProcess.h"
+#include "support/FileText.h"
 #include "engine/TestScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,7 @@ namespace fs = std::filesystem;
 using bb::test::RunCommand;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bb::test::Slurp;
 
 std::string ClusterScript() { return (fs::path(BB_RESOURCE_DIR).parent_path() / "tools/slurm/local-cluster").string(); }
 
