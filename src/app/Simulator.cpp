@@ -457,8 +457,12 @@ std::vector<SimulateRecord> WorkerPool::PlayAll(std::deque<Job> jobs, SimulatePr
         progress.Update(static_cast<int64_t>(out.size()), failed, static_cast<int>(mRunning.size()));
     }
     if (gInterrupted) {
-        // Games ended by the interruption are not failures of theirs.
-        std::erase_if(out, [](const SimulateRecord& r) { return !r.ok && r.failure.starts_with("crashed: signal 9"); });
+        // Games ended by the interruption are not failures of theirs: the workers this process
+        // killed, and those the stop reached too (a batch system ends every process of a job).
+        std::erase_if(out, [](const SimulateRecord& r) {
+            return !r.ok && (r.failure.starts_with(fmt::format("crashed: signal {} ", SIGKILL)) ||
+                             r.failure.starts_with(fmt::format("crashed: signal {} ", SIGTERM)));
+        });
     }
     progress.Finish(static_cast<int64_t>(out.size()), failed);
     return out;
