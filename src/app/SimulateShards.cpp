@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 
 namespace bb::SimulateShards {
@@ -37,6 +39,23 @@ fs::path Normalised(const std::string& target)
     if (!p.has_filename())
         p = p.parent_path();
     return p;
+}
+
+// A new hidden folder beside `target` (".NAME.WHAT-XXXXXX"), with the permissions any folder
+// made here gets (the output is read by others on a shared file system); "" with errno set.
+std::string MakeSibling(const fs::path& target, const char* what)
+{
+    static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(::getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = (target.parent_path() / fmt::format(".{}.{}-{:06x}", target.filename().string(),
+                                                                      what, random() & 0xffffff))
+                                     .string();
+        if (::mkdir(path.c_str(), 0777) == 0)
+            return path;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
 }
 
 bool IsOutputFolder(const fs::path& dir)
@@ -71,13 +90,13 @@ bool OutputFolder::Begin(const std::string& target, std::string& why)
         why = made.message;
         return false;
     }
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".partial-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
+    const std::string aside = MakeSibling(path, "partial");
+    if (aside.empty()) {
         why = fmt::format("cannot make a folder beside {}: {}", path.string(), std::strerror(errno));
         return false;
     }
     mTarget = path.string();
-    mAside = pattern;
+    mAside = aside;
     return true;
 }
 
@@ -101,8 +120,8 @@ bool OutputFolder::Publish(std::string& why)
         }
         // A file system without exchange: the old output moves aside first; the folder is absent
         // for a moment, never half-written.
-        std::string old = mTarget + ".old-XXXXXX";
-        if (!::mkdtemp(old.data()) || ::rename(mTarget.c_str(), old.c_str()) != 0 ||
+        const std::string old = MakeSibling(mTarget, "old");
+        if (old.empty() || ::rename(mTarget.c_str(), old.c_str()) != 0 ||
             ::rename(mAside.c_str(), mTarget.c_str()) != 0) {
             why = fmt::format("cannot put {} in place of {}: {}", mAside, mTarget, std::strerror(errno));
             return false;

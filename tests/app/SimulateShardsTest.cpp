@@ -429,6 +429,9 @@ TEST(SimulateShardsTest, TheOutputFolderReplacesOnlyAnEarlierOutput)
         EXPECT_EQ(fs::exists(out + "/report.json"), c.written) << c.name;
         if (c.written) {
             EXPECT_FALSE(fs::exists(out + "/failed/game-9a.log")) << c.name << ": the earlier output is replaced whole";
+            // Readable by others as any folder made here (a shared cluster's designers read it).
+            fs::create_directory(dir / "made here");
+            EXPECT_EQ(fs::status(out).permissions(), fs::status(dir / "made here").permissions()) << c.name;
             const nlohmann::json report = nlohmann::json::parse(Slurp(out + "/report.json"), nullptr, false);
             EXPECT_EQ(report["run"]["seed"], 5) << c.name;
         }
