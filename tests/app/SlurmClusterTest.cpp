@@ -49,6 +49,15 @@ bool WaitFor(const std::function<bool()>& done, int seconds)
     return done();
 }
 
+// `text` as one shell word.
+std::string Quoted(const std::string& text)
+{
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 // The number after `label` in a submission's output ("array job 12: ...").
 std::string JobId(const std::string& out, const std::string& label)
 {
@@ -116,11 +125,12 @@ constexpr const char* kRun = "--games 32 --seed 9 --skill 0.1 --max-game-minutes
 } // namespace
 
 // 32 games in 4 array tasks of one CPU each and a merge after them: the merged report is the
-// same file byte for byte as the one-machine run of the same games.
+// same file byte for byte as the one-machine run of the same games. The output folder's name
+// holds quotes, a command, a space and Slurm's pattern sign: it stays a name.
 TEST_F(SlurmClusterTest, ASweepInFourTasksMergesToTheOneMachineReport)
 {
-    const std::string out = mDir / "sweep";
-    const RunResult submitted = Simulate(std::string("submit ") + kRun + " --shards 4 --out " + out);
+    const std::string out = mDir / "sweep it's $(touch INJECTED) 100%";
+    const RunResult submitted = Simulate(std::string("submit ") + kRun + " --shards 4 --out " + Quoted(out));
     ASSERT_EQ(submitted.exitCode, 0) << submitted.out;
     const std::string array = JobId(submitted.out, "array"), merge = JobId(submitted.out, "merge");
     ASSERT_FALSE(array.empty()) << submitted.out;
@@ -135,6 +145,9 @@ TEST_F(SlurmClusterTest, ASweepInFourTasksMergesToTheOneMachineReport)
         EXPECT_TRUE(fs::exists(out + "/shards/shard-" + std::to_string(k) + "/run.json")) << k;
     ASSERT_TRUE(fs::exists(out + "/report/report.json")) << Slurp(out + "/slurm/merge.log");
     EXPECT_EQ(Slurp(out + "/report/report.json"), reference) << "the merged report differs from the one-machine run";
+    EXPECT_TRUE(fs::exists(out + "/slurm/shard-4.log")) << "each task's log under its own name";
+    for (const std::string& where : {out, mDir.Path(), fs::current_path().string()})
+        EXPECT_FALSE(fs::exists(where + "/INJECTED")) << "a folder's name was run as a command in " << where;
 }
 
 // A task cancelled part way (as a time limit or a preemption does) leaves its shard's folder
