@@ -240,6 +240,10 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
                  "mode whether two tables really differ.",
                  o.submit ? "bounceback simulate submit" : "bounceback simulate"};
     app.option_defaults()->always_capture_default();
+    if (!o.submit)
+        app.footer("On a Slurm cluster: bounceback simulate submit [these options] --shards N --out FOLDER plays "
+                   "the run as an array of N tasks and merges it after them (--resume: only the missing shards; "
+                   "simulate submit --help).");
     app.add_option("--games", o.games, "Games to play (per table)")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
     app.add_option("--jobs,-j", o.jobs, "Worker processes at a time (default: one per core)")
         ->check(CLI::Range(1, 4096));
