@@ -443,3 +443,39 @@ TEST(SimulateShardsTest, TheOutputFolderReplacesOnlyAnEarlierOutput)
     for (const auto& e : fs::directory_iterator(dir.Path()))
         EXPECT_EQ(e.path().filename().string().find(".partial-"), std::string::npos) << e.path();
 }
+
+// A submission that cannot be made says why and exits non-zero: a table that cannot be read
+// stops it before anything is submitted, and an sbatch that fails or answers no job id is
+// reported as such.
+TEST(SimulateShardsTest, ASubmissionThatCannotBeMadeSaysWhy)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string args;
+        int exitCode;
+        const char* why;
+        bool scripts; // the job scripts were written
+    };
+    const std::vector<Case> cases = {
+        {"table missing", " --online-params " + (dir / "none.json") + " --sbatch /bin/true", 2, "--online-params",
+         false},
+        {"more shards than games", " --shards 9 --sbatch /bin/true", 0, "more than the 4 games", false},
+        {"sbatch fails", " --sbatch /bin/false", 1, "/bin/false failed with status 1", true},
+        {"sbatch answers no job id", " --sbatch /bin/echo", 1, "not a job id", true},
+        {"no sbatch", " --sbatch " + (dir / "no-such-sbatch"), 1, "cannot run", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = dir / ("out-" + std::to_string(n++));
+        const std::string shards = c.args.find("--shards") == std::string::npos ? " --shards 2" : "";
+        const RunResult r = RunCommand(std::string(BB_BOUNCEBACK_EXE) + " simulate submit --games 4" + shards +
+                                       c.args + " --out " + out + " 2>&1");
+        if (c.exitCode == 0)
+            EXPECT_NE(r.exitCode, 0) << c.name << "\n" << r.out;
+        else
+            EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.why), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(fs::exists(out + "/slurm/shard.sh"), c.scripts) << c.name;
+    }
+}
