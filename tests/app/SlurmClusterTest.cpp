@@ -10,12 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,12 +59,18 @@ std::string Quoted(const std::string& text)
     return word + "'";
 }
 
-// The number after `label` in a submission's output ("array job 12: ...").
-std::string JobId(const std::string& out, const std::string& label)
+// The digits after `label` in `text` ("array job 12: ..." with "array job "); "" without.
+std::string NumberAfter(const std::string& text, const std::string& label, const char* digits = "0123456789")
 {
-    std::smatch m;
-    return std::regex_search(out, m, std::regex(label + " job ([0-9]+)")) ? m[1].str() : std::string();
+    const size_t at = text.find(label);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + label.size();
+    return text.substr(from, text.find_first_not_of(digits, from) - from);
 }
+
+// The job id a submission's output gives after `label` ("array", "merge").
+std::string JobId(const std::string& out, const std::string& label) { return NumberAfter(out, label + " job "); }
 
 class SlurmClusterTest : public ::testing::Test {
 protected:
@@ -91,7 +98,7 @@ protected:
 
     RunResult Simulate(const std::string& args) const
     {
-        return RunCommand(std::string(BB_BOUNCEBACK_EXE) + " simulate " + args + " 2>&1");
+        return RunCommand(fmt::format("{} simulate {} 2>&1", BB_BOUNCEBACK_EXE, args));
     }
 
     // True once the job has left the queue (finished, failed or cancelled).
@@ -103,9 +110,8 @@ protected:
 
     static std::string State(const std::string& job)
     {
-        std::smatch m;
         const std::string out = RunCommand("scontrol -o show job " + job + " 2>/dev/null").out;
-        return std::regex_search(out, m, std::regex("JobState=([A-Z_]+)")) ? m[1].str() : std::string();
+        return NumberAfter(out, "JobState=", "ABCDEFGHIJKLMNOPQRSTUVWXYZ_");
     }
 
     // The same games played on this machine alone: the report every submission must give.
@@ -130,7 +136,7 @@ constexpr const char* kRun = "--games 32 --seed 9 --skill 0.1 --max-game-minutes
 TEST_F(SlurmClusterTest, ASweepInFourTasksMergesToTheOneMachineReport)
 {
     const std::string out = mDir / "sweep it's $(touch INJECTED) 100%";
-    const RunResult submitted = Simulate(std::string("submit ") + kRun + " --shards 4 --out " + Quoted(out));
+    const RunResult submitted = Simulate(fmt::format("submit {} --shards 4 --out {}", kRun, Quoted(out)));
     ASSERT_EQ(submitted.exitCode, 0) << submitted.out;
     const std::string array = JobId(submitted.out, "array"), merge = JobId(submitted.out, "merge");
     ASSERT_FALSE(array.empty()) << submitted.out;
@@ -157,8 +163,8 @@ TEST_F(SlurmClusterTest, ACancelledTaskIsPlayedAgainByResume)
 {
     const std::string out = mDir / "sweep";
     // Game 2 (shard 3 of 4) hangs: its task is still running when the others are done.
-    const RunResult submitted = Simulate(std::string("submit ") + kRun +
-                                         " --shards 4 --test-hang-game 2 --stall-seconds 600 --out " + out);
+    const RunResult submitted =
+        Simulate(fmt::format("submit {} --shards 4 --test-hang-game 2 --stall-seconds 600 --out {}", kRun, out));
     ASSERT_EQ(submitted.exitCode, 0) << submitted.out;
     const std::string array = JobId(submitted.out, "array"), merge = JobId(submitted.out, "merge");
     ASSERT_FALSE(array.empty()) << submitted.out;
@@ -181,8 +187,8 @@ TEST_F(SlurmClusterTest, ACancelledTaskIsPlayedAgainByResume)
     EXPECT_NE(partial.out.find("1 of the run's 4 shards is missing: 3"), std::string::npos) << partial.out;
 
     // Submitting the whole run again into the same folder is refused; --resume plays shard 3.
-    EXPECT_EQ(Simulate(std::string("submit ") + kRun + " --shards 4 --out " + out).exitCode, 2);
-    const RunResult resumed = Simulate(std::string("submit ") + kRun + " --shards 4 --resume --out " + out);
+    EXPECT_EQ(Simulate(fmt::format("submit {} --shards 4 --out {}", kRun, out)).exitCode, 2);
+    const RunResult resumed = Simulate(fmt::format("submit {} --shards 4 --resume --out {}", kRun, out));
     ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
     EXPECT_NE(resumed.out.find("shards 3 of 4"), std::string::npos) << resumed.out;
     const std::string again = JobId(resumed.out, "merge");
