@@ -230,6 +230,9 @@ public:
         mRenderer = mSurface ? SDL_CreateSoftwareRenderer(mSurface) : nullptr;
         if (!mRenderer)
             return;
+        // Trails fade: their strips are blended, as the renderer blends them (SDL's default for
+        // untextured geometry is no blending at all, which drew every trail opaque).
+        SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
         mBackground = TextureOf(background);
         for (const Ball& b : mBalls)
             (void)TextureOf(*b.face);
@@ -277,9 +280,11 @@ public:
             const Sprite& s = *b.face;
             const Vector2 at = ToPixels(b.node->GetWorldPosition());
             const SDL_Rect src{s.x, s.y, s.width, s.height};
-            const SDL_FRect dst{at.x - s.pivot.x * static_cast<float>(s.width),
-                                at.y - (1.0f - s.pivot.y) * static_cast<float>(s.height), static_cast<float>(s.width),
-                                static_cast<float>(s.height)};
+            // On whole pixels, as the renderer hands its copies to SDL on every path (SDL's
+            // software renderer would cut the fraction off, a graphics card rounds).
+            const SDL_FRect dst{std::round(at.x - s.pivot.x * static_cast<float>(s.width)),
+                                std::round(at.y - (1.0f - s.pivot.y) * static_cast<float>(s.height)),
+                                static_cast<float>(s.width), static_cast<float>(s.height)};
             SDL_RenderCopyF(mRenderer, TextureOf(s), &src, &dst);
         }
     }
@@ -408,7 +413,7 @@ void BM_BallsAndTrailsVsPlainSdl(benchmark::State& state)
     std::vector<uint32_t> mine;
     SDL_Surface* plainPicture = sdl.Picture();
     if (renderer.CaptureGameView(mine) && mine.size() == static_cast<size_t>(Screen::kWidth) * Screen::kHeight) {
-        int apart = 0;
+        int apart = 0, apart16 = 0;
         for (int y = 0; y < Screen::kHeight; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(plainPicture->pixels) +
                                                                 y * plainPicture->pitch);
@@ -418,9 +423,12 @@ void BM_BallsAndTrailsVsPlainSdl(benchmark::State& state)
                 for (int shift : {0, 8, 16})
                     worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)));
                 apart += worst > 48 ? 1 : 0;
+                apart16 += worst > 16 ? 1 : 0;
             }
         }
         state.counters["pixels_apart_pct"] = 100.0 * apart / (static_cast<double>(Screen::kWidth) * Screen::kHeight);
+        // The finer measure the window-against-headless comparison uses.
+        state.counters["pixels_apart_16_pct"] = 100.0 * apart16 / (static_cast<double>(Screen::kWidth) * Screen::kHeight);
         if (const char* dir = std::getenv("BB_RENDERBENCH_PICTURES"); dir && *dir) {
             SDL_Surface* wrap = SDL_CreateRGBSurfaceWithFormatFrom(mine.data(), Screen::kWidth, Screen::kHeight, 32,
                                                                    Screen::kWidth * 4, SDL_PIXELFORMAT_ARGB8888);

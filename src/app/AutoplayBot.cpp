@@ -6,6 +6,7 @@
 #include "promotion/SelfAdInterstitial.h"
 #include "screens/UIControl.h"
 #include "screens/UITipRate.h"
+#include "screens/UITipShareResult.h"
 #include "data/DataUser.h"
 #include "device/AdNetworks.h"
 #include "device/DeviceBridge.h"
@@ -344,7 +345,7 @@ void AutoplayBot::HandleMenus(UIGame* game)
     }
     // The own promotion's interstitial is one of the game's pop-ups: closed after a look, like a
     // phone's still ad.
-    choices.insert(choices.end(), {SelfAdInterstitial::kCloseAction, "UIPause.ContinueGame", "UITipGetGift.OKBtn",
+    choices.insert(choices.end(), {SelfAdInterstitial::kCloseAction, "UIPause.ContinueGame", "UITipGetGift.OKBtn", UITipShareResult::kCloseAction,
                                    "UIHome.ShowGame", "UIFloatDialog.Close"});
     if (PressFirstReachable(choices.data(), static_cast<int>(choices.size()))) {
         mMenuFrames = 0;

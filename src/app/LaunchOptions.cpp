@@ -1,5 +1,7 @@
 #include "app/LaunchOptions.h"
 
+#include "app/CommandLine.h"
+
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
@@ -63,8 +65,15 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     LaunchOptions o;
     // Numbers are read as text and converted here, where their whole text is checked.
     std::string frames, seed = std::to_string(o.seed), skill = fmt::format("{}", o.skill);
-    CLI::App app{"BounceBack: bounce the balls into the collector."};
+    CLI::App app{"BounceBack: bounce the balls into the collector.", "bounceback"};
     app.option_defaults()->always_capture_default();
+    app.set_version_flag("--version", CommandLine::VersionLine(), "Print the game's version and exit");
+    app.footer("Commands:\n"
+               "  bounceback simulate [OPTIONS]        play many headless games with the bot and report how the\n"
+               "                                       difficulty tables play (bounceback simulate --help)\n"
+               "  bounceback simulate merge DIRS...    combine the outputs of a simulation's shards into one report\n"
+               "\n"
+               "Exit status: 0 done, 1 the run failed, 2 a usage error, 3 the data folder is in use by another copy.");
     app.add_flag("--headless", o.headless, "Run without a window or audio device, 1/60 s per frame");
     app.add_flag("--real-time", o.realTime,
                  "Headless: keep to the frame rate as a window does, so network answers arrive when a player would see them");
@@ -101,7 +110,7 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        exitCode = app.exit(e);
+        exitCode = CommandLine::Finish(app, e, "bounceback");
         return std::nullopt;
     }
 
@@ -118,8 +127,7 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
         if (ok)
             r.frame = *frame;
         if (!ok) {
-            std::cerr << "--screenshot expects FRAME:FILE.png, got '" << s << "'\n";
-            exitCode = 2;
+            exitCode = CommandLine::UsageError("bounceback", "--screenshot expects FRAME:FILE.png, got '" + s + "'");
             return std::nullopt;
         }
         r.path = s.substr(colon + 1);

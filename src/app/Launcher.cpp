@@ -83,8 +83,9 @@ void PrintSummary(Engine& engine, const FrameTimes* frameTimes)
     for (auto it = extra.begin(); it != extra.end(); ++it)
         line[it.key()] = *it;
     if (frameTimes != nullptr) {
-        // Wall time, so never part of a summary that must replay exactly.
-        auto round = [](double ms) { return std::round(ms * 100.0) / 100.0; };
+        // Wall time, so never part of a summary that must replay exactly. To the microsecond: a
+        // headless frame of a small scene takes a few, which hundredths of a millisecond showed as 0.
+        auto round = [](double ms) { return std::round(ms * 1000.0) / 1000.0; };
         line["frameTimes"] = {{"frames", frameTimes->Count()},
                               {"meanMs", round(frameTimes->MeanMs())},
                               {"p99Ms", round(frameTimes->PercentileMs(0.99))},
@@ -99,6 +100,14 @@ void PrintSummary(Engine& engine, const FrameTimes* frameTimes)
 int DumpPreferences(const std::string& dataDir)
 {
     const std::string path = Files::JoinInside(dataDir, PreferenceStore::kFileName);
+    // The next start never follows a link under the store's names, so neither does the dump.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (Files::IsLink(path + suffix)) {
+            Log::Error("Prefs: cannot read {}: {}{} is a symbolic link, which is not followed; nothing was changed", path,
+                       path, suffix);
+            return 1;
+        }
+    }
     const PreferenceReader::Result read = PreferenceReader::ReadAll(path);
     if (!read.ok()) {
         Log::Error("Prefs: cannot read {}: {}; nothing was changed", path, read.message);
@@ -202,11 +211,14 @@ int Launcher::Run(const LaunchOptions& options)
         auto host = WindowHost::Open(engine, hostOptions);
         if (!host)
             return 1; // the host said why (no display: use --headless)
-        if (activity)
+        if (activity) {
+            // The emulated store names promoted apps as the catalogue does.
+            activity->SetAppTitleLookup(&SelfAd::TitleOfApp);
             activity->SetSendToBackHook([] {
-                if (WindowHost* h = WindowHost::Current())
-                    h->Minimise();
+                WindowHost* h = WindowHost::Current();
+                return h != nullptr && h->SendToBack();
             });
+        }
         for (const ScreenshotRequest& shot : options.screenshots)
             host->GetRenderer().RequestScreenshot(shot.frame, shot.path);
 
@@ -246,8 +258,10 @@ int Launcher::Run(const LaunchOptions& options)
             PrintSummary(engine, options.frameTimes ? &host->GetFrameTimes() : nullptr);
         if (PreferenceStore::Shared().HasPendingChanges())
             (void)PreferenceStore::Shared().Flush();
-        if (activity)
+        if (activity) {
             activity->SetSendToBackHook({});
+            activity->SetAppTitleLookup({});
+        }
         host.reset();
     }
     DeviceBridge::Uninstall();

@@ -313,6 +313,7 @@ void SimulateGame::Play(const Spec& spec, int channel)
     DesktopDevice::Install({kPackageId, kDisplayName, {}, spec.tableFile, spec.testAds, spec.seed});
 
     Engine engine;
+    engine.SetUnseen(!spec.seen);
     RegisterGameComponents();
     WindowHost::Options hostOptions;
     hostOptions.mode = WindowHost::Mode::Headless;

@@ -44,6 +44,9 @@ public:
         double maxGameMinutes = 60;
         std::string dataDir;            // fresh and empty
         bool crash = false, hang = false;
+        // The worker's frames are neither drawn nor heard, so it skips the work that only shows
+        // (Engine::SetUnseen) unless this is set; a game plays the same either way.
+        bool seen = false;
         bool detailedLog = false; // information lines too (the bot's presses), not only warnings
     };
 

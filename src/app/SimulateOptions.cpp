@@ -1,5 +1,7 @@
 #include "app/SimulateOptions.h"
 
+#include "app/CommandLine.h"
+
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
@@ -9,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <thread>
 
 namespace bb {
@@ -244,6 +245,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
         app.footer("On a Slurm cluster: bounceback simulate submit [these options] --shards N --out FOLDER plays "
                    "the run as an array of N tasks and merges it after them (--resume: only the missing shards; "
                    "simulate submit --help).");
+    app.set_version_flag("--version", CommandLine::VersionLine(), "Print the game's version and exit");
     app.add_option("--games", o.games, "Games to play (per table)")->check(CLI::Range(int64_t{1}, int64_t{100000000}));
     app.add_option("--jobs,-j", o.jobs, "Worker processes at a time (default: one per core)")
         ->check(CLI::Range(1, 4096));
@@ -264,7 +266,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
         ->check(CLI::IsMember({"never", "coins", "always"}));
     app.add_option("--out", o.outDir, o.submit ? "Output folder of the run: shards/shard-K, report/, slurm/ "
                                                  "(on a file system every node sees)"
-                                               : "Output folder: report.json, summary.txt, timing.json, plots/; "
+                                               : "Output folder: report.json, report.html, summary.txt, timing.json, plots/; "
                                                  "written aside and put in place whole; {shard} in it is the "
                                                  "shard's number");
     std::string shard;
@@ -280,11 +282,12 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
     app.add_option("--bootstrap", o.bootstrapResamples, "Bootstrap resamples for the compare intervals")
         ->check(CLI::Range(100, 1000000));
     bool noPlots = false;
-    app.add_flag("--no-plots", noPlots, "Do not draw the PNG plots");
+    app.add_flag("--no-plots", noPlots, "Do not draw the PNG plots nor write report.html");
     app.add_flag("--keep-logs", o.keepLogs, "Keep every game's log, information lines too, in OUT/logs");
     app.add_option("--work-dir", o.workDir, "Folder for the games' fresh data folders (default: /dev/shm or $TMPDIR)");
     app.add_option("--test-crash-game", o.testCrashGame, "Test hook: game number that crashes")->group("");
     app.add_option("--test-hang-game", o.testHangGame, "Test hook: game number that hangs")->group("");
+    app.add_flag("--test-seen", o.testSeen, "Test hook: workers do the work of frames that are seen")->group("");
 
     CLI::App* merge = nullptr;
     if (o.submit) {
@@ -299,9 +302,9 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
             ->allow_extra_args(false);
     } else {
         merge = app.add_subcommand("merge", "Combine the outputs of the shards of one run into its report");
-        merge->add_option("dirs", o.mergeDirs, "Output folders of the shards")->required();
+        merge->add_option("dirs", o.mergeDirs, "Output folders of the shards")->required()->check(CLI::ExistingDirectory);
         merge->add_option("--out", o.outDir, "Output folder of the merged report");
-        merge->add_flag("--no-plots", noPlots, "Do not draw the PNG plots");
+        merge->add_flag("--no-plots", noPlots, "Do not draw the PNG plots nor write report.html");
         merge->add_option("--bootstrap", o.bootstrapResamples, "Bootstrap resamples for the compare intervals")
             ->check(CLI::Range(100, 1000000));
         merge->add_flag("--partial", o.partialMerge, "Merge the shards given even when some of the run's are "
@@ -311,16 +314,16 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        exitCode = app.exit(e);
+        exitCode = CommandLine::Finish(app, e, o.submit ? "bounceback simulate submit" : "bounceback simulate");
         return std::nullopt;
     }
-    exitCode = 2;
+    exitCode = CommandLine::kExitUsage;
     o.merge = merge && merge->parsed();
     o.plots = !noPlots;
     std::string why;
     auto mix = ParseSkillMix(skills, why);
     if (!mix) {
-        std::cerr << "simulate: --skill: " << why << "\n";
+        CommandLine::UsageError("bounceback simulate", "--skill: " + why);
         return std::nullopt;
     }
     o.skills = *mix;
@@ -331,7 +334,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
         std::optional<BatchShard> batch =
             ShardFromBatchSystem(shard, [](const char* name) { return std::getenv(name); }, why);
         if (!batch) {
-            std::cerr << "simulate: " << why << "\n";
+            CommandLine::UsageError("bounceback simulate", why);
             return std::nullopt;
         }
         o.shardIndex = batch->index;
@@ -343,7 +346,7 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
         if (slash == std::string::npos || !ParseNumber(std::string_view(shard).substr(0, slash), k) ||
             !ParseNumber(std::string_view(shard).substr(slash + 1), n) || k != std::floor(k) || n != std::floor(n) ||
             n < 1 || k < 1 || k > n || n > 1e6) {
-            std::cerr << "simulate: --shard expects K/N with 1 <= K <= N, got '" << shard << "'\n";
+            CommandLine::UsageError("bounceback simulate", "--shard expects K/N with 1 <= K <= N, got '" + shard + "'");
             return std::nullopt;
         }
         o.shardIndex = static_cast<int>(k);
@@ -353,8 +356,8 @@ std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& 
         if (const size_t at = o.outDir.find("{shard}"); at != std::string::npos)
             o.outDir.replace(at, 7, std::to_string(o.shardIndex));
     if (o.submit && o.submitShards > o.games) {
-        std::cerr << "simulate submit: --shards " << o.submitShards << " is more than the " << o.games
-                  << " games\n";
+        CommandLine::UsageError("bounceback simulate submit",
+                                fmt::format("--shards {} is more than the {} games", o.submitShards, o.games));
         return std::nullopt;
     }
     if (o.jobs == 0)

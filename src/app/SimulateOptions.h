@@ -51,6 +51,7 @@ struct SimulateOptions {
     // Test hooks: the game with this index crashes / hangs part way in (both tables).
     int64_t testCrashGame = -1;
     int64_t testHangGame = -1;
+    bool testSeen = false; // workers do the work of frames that are seen too (the look, the sparks)
 
     // The mix as text, e.g. "0.5" or "0.3:1,0.8:3".
     std::string SkillText() const;

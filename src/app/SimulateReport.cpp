@@ -156,6 +156,27 @@ std::string Cell(const nlohmann::ordered_json& v, bool integer)
     return fmt::format("{:.3g}", x);
 }
 
+// Both ends of an interval at one precision, that of the larger end as Cell would print it:
+// "[-11.0, -7.0]", never "[-11.0, -7]".
+std::string IntervalText(const nlohmann::ordered_json& low, const nlohmann::ordered_json& high, bool integer)
+{
+    if (!low.is_number() || !high.is_number())
+        return fmt::format("[{}, {}]", Cell(low, integer), Cell(high, integer));
+    const double a = low.get<double>(), b = high.get<double>();
+    const auto whole = [](double x) { return std::fabs(x - std::round(x)) < 1e-9; };
+    const double m = std::max(std::fabs(a), std::fabs(b));
+    int decimals = 3; // three significant digits below 1
+    if ((integer && whole(a) && whole(b)) || m >= 100 || m == 0)
+        decimals = 0;
+    else if (m >= 10)
+        decimals = 1;
+    else if (m >= 1)
+        decimals = 2;
+    else
+        decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(m))), 3, 6);
+    return fmt::format("[{:.{}f}, {:.{}f}]", a, decimals, b, decimals);
+}
+
 std::string Signed(const nlohmann::ordered_json& v, bool integer)
 {
     const std::string s = Cell(v, integer);
@@ -356,8 +377,8 @@ std::string SimulateReport::Summary(const nlohmann::ordered_json& head, const nl
         if (compare) {
             const nlohmann::ordered_json& c = head["compare"]["figures"][f->key];
             const std::string verdict = c.value("noise", true) ? "noise?" : "real";
-            s << fmt::format("{:<18}{:>23} |{:>23} | {:>6} [{}, {}] {}\n", label, triple(tables[0]), triple(tables[1]),
-                             Signed(c["diff"], f->integer), Cell(c["ci95"][0], false), Cell(c["ci95"][1], false),
+            s << fmt::format("{:<18}{:>23} |{:>23} | {:>6} {} {}\n", label, triple(tables[0]), triple(tables[1]),
+                             Signed(c["diff"], f->integer), IntervalText(c["ci95"][0], c["ci95"][1], f->integer),
                              verdict);
         } else {
             s << fmt::format("{:<18}{:>23}  {:>8}\n", label, triple(t0), Cell(t0["figures"][f->key]["mean"], false));
@@ -381,8 +402,8 @@ std::string SimulateReport::Summary(const nlohmann::ordered_json& head, const nl
         std::string line = "median game time (95% interval):";
         for (const auto& t : tables) {
             const auto& v = t["figures"]["time_s"];
-            line += fmt::format(" {} {} s [{}, {}]", t.value("name", ""), Cell(v["p50"], false), Cell(v["p50_ci95"][0], false),
-                                Cell(v["p50_ci95"][1], false));
+            line += fmt::format(" {} {} s {}", t.value("name", ""), Cell(v["p50"], false),
+                                IntervalText(v["p50_ci95"][0], v["p50_ci95"][1], false));
         }
         s << line << "\n";
     }

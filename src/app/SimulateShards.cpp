@@ -48,7 +48,7 @@ std::string MakeSibling(const fs::path& target, const char* what)
     static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(::getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = (target.parent_path() / fmt::format(".{}.{}-{:06x}", target.filename().string(),
-                                                                      what, random() & 0xffffff))
+                                                                     what, random() & 0xffffff))
                                      .string();
         if (::mkdir(path.c_str(), 0777) == 0)
             return path;

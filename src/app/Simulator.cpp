@@ -8,6 +8,7 @@
 #include "app/SimulateStats.h"
 
 #include "device/DesktopOnlineConfigAgent.h"
+#include "engine/core/InstallLayout.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Templates.h"
@@ -150,11 +151,14 @@ std::string ToolsDir()
 {
     if (const char* env = std::getenv("BOUNCEBACK_TOOLS"); env && *env)
         return env;
-    return BB_TOOLS_DIR;
+    // Installed beside the game as its resources are (a build tree keeps a copy there too).
+    const std::string found = Resources::FindBesideExecutable(InstallLayout::LibexecSubdir(), "simulate-plot");
+    return found.empty() ? Resources::ExecutableDir() + "/" + InstallLayout::LibexecSubdir() : found;
 }
 
-// Draws the plots with tools/simulate-plot (matplotlib); a missing plotter is reported, not fatal.
-void DrawPlots(const std::string& outDir)
+// Draws the plots with tools/simulate-plot (matplotlib) into `outDir`, which will be `shownDir`;
+// a missing plotter is reported, not fatal.
+void DrawPlots(const std::string& outDir, const std::string& shownDir)
 {
     const std::string script = ToolsDir() + "/simulate-plot";
     if (::access(script.c_str(), X_OK) != 0) {
@@ -172,7 +176,7 @@ void DrawPlots(const std::string& outDir)
     if (pid < 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         Log::Warn("simulate: the plots could not be drawn (needs python3-matplotlib: scripts/install-deps); "
                   "draw them later with {} {}",
-                  script, outDir);
+                  script, shownDir);
 }
 
 // Reads every picture and every layout of the game into the engine's process-wide caches once,
@@ -498,7 +502,7 @@ bool WriteOutputs(const std::string& outDir, const std::string& shownDir, const 
         return false;
     }
     if (o.plots)
-        DrawPlots(outDir);
+        DrawPlots(outDir, shownDir);
     std::cout << summary << std::flush;
     return true;
 }
@@ -619,6 +623,7 @@ int Simulator::Run(const SimulateOptions& o)
             s.maxGameMinutes = o.maxGameMinutes;
             s.crash = i == o.testCrashGame;
             s.hang = i == o.testHangGame;
+            s.seen = o.testSeen;
             jobs.push_back(std::move(job));
         }
 
@@ -697,15 +702,9 @@ int Simulator::Run(const SimulateOptions& o)
 int Simulator::Merge(const SimulateOptions& o)
 {
     std::vector<SimulateShards::Folder> folders;
-    std::vector<std::string> absent;
     std::set<int> seen;
     std::string why;
     for (const std::string& dir : o.mergeDirs) {
-        std::error_code ec;
-        if (!fs::exists(dir, ec)) {
-            absent.push_back(dir);
-            continue;
-        }
         std::optional<SimulateShards::Folder> folder = SimulateShards::Read(dir, why);
         if (!folder) {
             Log::Error("simulate merge: {}", why);
@@ -728,10 +727,6 @@ int Simulator::Merge(const SimulateOptions& o)
             }
         folders.push_back(std::move(*folder));
     }
-    if (folders.empty()) {
-        Log::Error("simulate merge: none of the folders given is there ({})", o.mergeDirs.front());
-        return 2;
-    }
     if (!SimulateShards::Check(folders, why)) {
         Log::Error("simulate merge: {}", why);
         return 2;
@@ -739,19 +734,14 @@ int Simulator::Merge(const SimulateOptions& o)
     SimulateReport::Coverage coverage;
     coverage.shardCount = folders.front().of;
     coverage.shards.assign(seen.begin(), seen.end());
-    if (!coverage.Complete() || !absent.empty()) {
+    if (!coverage.Complete()) {
         std::vector<int> missing;
         for (int k = 1; k <= coverage.shardCount; ++k)
             if (!seen.contains(k))
                 missing.push_back(k);
-        std::string folderList;
-        for (const std::string& dir : absent)
-            folderList += (folderList.empty() ? "" : ", ") + dir;
-        const std::string what =
-            fmt::format("{} of the run's {} shards {} missing{}{}", missing.size(), coverage.shardCount,
-                        missing.size() == 1 ? "is" : "are",
-                        missing.empty() ? "" : ": " + SimulateShards::Ranges(missing),
-                        absent.empty() ? "" : fmt::format(" (not there: {})", folderList));
+        const std::string what = fmt::format("{} of the run's {} shards {} missing: {}", missing.size(),
+                                             coverage.shardCount, missing.size() == 1 ? "is" : "are",
+                                             SimulateShards::Ranges(missing));
         if (!o.partialMerge) {
             Log::Error("simulate merge: {}; give every shard's folder, or --partial for a report of part of the run",
                        what);

@@ -21,7 +21,7 @@ public:
     // Stored as {"isRated":false,"playtimes":0,"wintimes":0}.
     struct DataStatisticsSave {
         bool isRated = false;  // the player has rated the game
-        int32_t playtimes = 0; // games started
+        int32_t playtimes = 0; // games finished (each game over counts once)
         int32_t wintimes = 0;  // games won
 
         std::string ToJson() const;
@@ -37,6 +37,8 @@ public:
     // Exactly one win so far.
     bool IsFirstWin() const { return dataSave.wintimes == 1; }
     void SetRated();
+    // Counts a game in playTimes. The game calls it when a game ends (its game over comes), so
+    // the count is of finished games and "times" spaces the smart interstitial by game ends.
     void StartBattle();
     void WinBattle();
     void Save();

@@ -7,12 +7,27 @@
 
 namespace bb {
 
+int GameSaveData::sTransactionDepth = 0;
+
 void GameSaveData::SaveText(std::string_view key, std::string_view json)
 {
     PreferenceStore& store = PreferenceStore::Shared();
     store.Set(key, json);
+    if (sTransactionDepth > 0)
+        return; // committed with the rest of the transaction
     // A failure is logged by the store and the change stays pending for the next flush.
     (void)store.Flush();
+}
+
+GameSaveData::Transaction::Transaction() { ++sTransactionDepth; }
+
+GameSaveData::Transaction::~Transaction()
+{
+    if (--sTransactionDepth > 0)
+        return;
+    PreferenceStore& store = PreferenceStore::Shared();
+    if (store.HasPendingChanges())
+        (void)store.Flush();
 }
 
 void GameSaveData::Save(std::string_view key, int32_t value) { SaveText(key, std::to_string(value)); }

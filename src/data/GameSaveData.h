@@ -56,8 +56,22 @@ public:
     std::string GetData(std::string_view key) const;
     bool Exist(std::string_view key) const;
 
-    // Stores JSON text that is already serialised and flushes.
+    // Stores JSON text that is already serialised and flushes (at the end of the open
+    // transaction, when there is one).
     void SaveText(std::string_view key, std::string_view json);
+
+    // Every save made while one is alive goes into a single store transaction, committed when
+    // the outermost one ends: a payment and the mark that says it was paid (coins and a
+    // collected reward entry, coins and the rated flag) are stored together or not at all, so a
+    // kill between the two saves can neither pay twice nor lose the coins. Main thread only;
+    // they nest.
+    class Transaction {
+    public:
+        Transaction();
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+    };
 
     static SaveLoad<int32_t> DecodeInt(std::string_view text);
     static SaveLoad<std::string> DecodeString(std::string_view text);
@@ -66,6 +80,7 @@ public:
 private:
     friend ProcessSingleton;
     GameSaveData() = default;
+    static int sTransactionDepth;
 };
 
 } // namespace bb

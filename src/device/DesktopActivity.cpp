@@ -27,6 +27,11 @@ DesktopActivity::DesktopActivity(std::string packageId, std::string displayName,
         [this](const std::string& id, const std::string& referrer) {
             AddInstalledPackage(id);
             Log::Info("DesktopActivity store: installed {}{}{}", id, referrer.empty() ? "" : ", referrer ", referrer);
+        },
+        [this](const std::string& id) {
+            if (id == mPackageId)
+                return mDisplayName;
+            return mAppTitles ? mAppTitles(id) : std::string();
         }});
 }
 
@@ -50,7 +55,10 @@ bool DesktopActivity::MoveTaskToBack()
         Log::Info("DesktopActivity MoveTaskToBack: no window to send to the background");
         return false;
     }
-    mSendToBack();
+    if (!mSendToBack()) {
+        Log::Info("DesktopActivity MoveTaskToBack: a headless run has no window to send to the background");
+        return false;
+    }
     return true;
 }
 

@@ -29,7 +29,14 @@ public:
     bool OpenUrl(const std::string& url) override;
 
     void SetInstalledPackages(std::vector<std::string> packages) { mInstalledPackages = std::move(packages); }
-    void SetSendToBackHook(std::function<void()> hook) { mSendToBack = std::move(hook); }
+    // What the emulated store calls other apps (the game's own page shows its display name):
+    // `titles` gives an app's title, empty when it knows none.
+    void SetAppTitleLookup(std::function<std::string(const std::string& packageId)> titles)
+    {
+        mAppTitles = std::move(titles);
+    }
+    // `hook` sends the game to the background and says whether it could.
+    void SetSendToBackHook(std::function<bool()> hook) { mSendToBack = std::move(hook); }
     // The program that opens addresses; "xdg-open" unless changed (tests use a recorder).
     void SetOpenProgram(std::string program) { mOpenProgram = std::move(program); }
 
@@ -54,7 +61,8 @@ private:
     std::string mPackageId;
     std::string mDisplayName;
     std::vector<std::string> mInstalledPackages;
-    std::function<void()> mSendToBack;
+    std::function<bool()> mSendToBack;
+    std::function<std::string(const std::string&)> mAppTitles;
     std::string mOpenProgram = "xdg-open";
     std::unique_ptr<DesktopStoreSheet> mStore;
 };

@@ -60,11 +60,13 @@ std::string IsoUtc(int64_t unixSeconds)
 
 // Reads a regular file of at most `cap` bytes. Never blocks on a pipe or a device: those are
 // refused, like directories and anything larger than the cap.
-bool ReadCapped(const std::string& path, size_t cap, std::string& data, std::string& why)
+// `ownFile`: a file of the data folder, which is never read through a symbolic link.
+bool ReadCapped(const std::string& path, size_t cap, std::string& data, std::string& why, bool ownFile = false)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (ownFile ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        why = fmt::format("cannot open {}: {}", path, std::strerror(errno));
+        why = ownFile && errno == ELOOP ? fmt::format("{} is a symbolic link, which is not followed", path)
+                                        : fmt::format("cannot open {}: {}", path, std::strerror(errno));
         return false;
     }
     struct stat st {};
@@ -245,11 +247,11 @@ struct DesktopOnlineConfigAgent::State {
         if (cachePath.empty())
             return;
         StaleTemporaries::RemoveBeside(cachePath);
-        if (!Files::FileExists(cachePath))
+        if (!Files::FileExists(cachePath) && !Files::IsLink(cachePath))
             return;
         std::string text;
         std::string why;
-        if (!ReadCapped(cachePath, kMaxSetBytes * 2, text, why)) {
+        if (!ReadCapped(cachePath, kMaxSetBytes * 2, text, why, true)) {
             Log::Warn("DesktopOnlineConfigAgent the kept parameters are unreadable: {}", why);
             return;
         }

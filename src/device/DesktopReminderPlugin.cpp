@@ -51,9 +51,10 @@ void DesktopReminderPlugin::Load()
     if (path.empty())
         return;
     StaleTemporaries::RemoveBeside(path);
-    if (!Files::FileExists(path))
+    if (!Files::FileExists(path) && !Files::IsLink(path))
         return;
-    FileReadResult read = Files::ReadAll(path);
+    // A link under the name is never followed: it is set aside like an unreadable file.
+    FileReadResult read = Files::ReadAll(path, Files::Links::Refuse);
     std::string why;
     if (!read.ok)
         why = read.message;
@@ -146,8 +147,16 @@ void DesktopReminderPlugin::Save()
     nlohmann::ordered_json doc;
     doc["reminders"] = std::move(list);
     const std::string text = doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    if (FileResult written = Files::WriteAtomic(path, text); !written)
-        Log::Warn("DesktopReminderPlugin reminders not saved: {}", written.message);
+    // A folder that cannot be written fails every save of the run: said once, and once more
+    // when saving works again.
+    if (FileResult written = Files::WriteAtomic(path, text); !written) {
+        if (!mSaveFailing)
+            Log::Warn("DesktopReminderPlugin reminders not saved: {}", written.message);
+        mSaveFailing = true;
+    } else if (mSaveFailing) {
+        mSaveFailing = false;
+        Log::Info("DesktopReminderPlugin reminders saved to {} again", path);
+    }
 }
 
 } // namespace bb

@@ -47,6 +47,8 @@ private:
 
     std::string mPath;
     std::map<int, Reminder> mReminders;
+    // The last save failed (said once until saving works again).
+    bool mSaveFailing = false;
 };
 
 } // namespace bb

@@ -109,13 +109,19 @@ bool DesktopStoreSheet::Open(const std::string& packageId, const std::string& re
     return true;
 }
 
+std::string DesktopStoreSheet::NameOf(const std::string& packageId) const
+{
+    std::string title = mHooks.titleOf ? mHooks.titleOf(packageId) : std::string();
+    return title.empty() ? DisplayNameOf(packageId) : title;
+}
+
 void DesktopStoreSheet::Refresh()
 {
     GameObject* root = mSheet.GetRoot();
     if (!root)
         return;
     const bool installed = mHooks.isInstalled && mHooks.isInstalled(mPackageId);
-    const std::string name = DisplayNameOf(mPackageId);
+    const std::string name = NameOf(mPackageId);
     SetLabel(root, "Sheet/Name", Shortened(name, 18));
     SetLabel(root, "Sheet/PackageId", Shortened(mPackageId, 52));
     SetLabel(root, "Sheet/Status", installed ? "Installed on this phone" : "Not installed");

@@ -30,6 +30,8 @@ public:
     struct Hooks {
         std::function<bool(const std::string& packageId)> isInstalled;
         std::function<void(const std::string& packageId, const std::string& referrer)> install;
+        // The app's name as the store lists it; empty when the store does not know it.
+        std::function<std::string(const std::string& packageId)> titleOf;
     };
 
     explicit DesktopStoreSheet(Hooks hooks);
@@ -52,9 +54,11 @@ public:
     // The sheet's root object while it is shown, else null.
     GameObject* GetRoot() const { return mSheet.GetRoot(); }
 
-    // What the page calls the app: its package id's last part with a capital first letter
-    // ("com.bounceback.pebblepilot" -> "Pebblepilot").
+    // What the page calls an app the store knows no name for: its package id's last part with a
+    // capital first letter ("com.bounceback.pebblepilot" -> "Pebblepilot").
     static std::string DisplayNameOf(const std::string& packageId);
+    // The name the page shows: the store's title for the app, else DisplayNameOf.
+    std::string NameOf(const std::string& packageId) const;
 
 private:
     void Refresh();

@@ -5,7 +5,7 @@
 
 namespace bb {
 
-void DesktopU3dAdsSdk::Initialize(const std::string& appId, bool testMode)
+void DesktopU3dAdsSdk::Initialize(const std::string& appId, bool testMode, const std::vector<std::string>& placements)
 {
     auto runner = mRunner.lock();
     if (!runner)
@@ -13,7 +13,12 @@ void DesktopU3dAdsSdk::Initialize(const std::string& appId, bool testMode)
     if (!TestAdRunner::MayInitialise(kNetwork, "Initialize", appId, mInitStarted))
         return;
     mTestMode = testMode;
-    Log::Info("TestAds {}: initialising with application {}, test mode {}", kNetwork, appId, testMode ? "on" : "off");
+    // The configured placements are known from the start and load once the SDK is ready.
+    for (const std::string& placement : placements)
+        if (!placement.empty())
+            mPlacements.try_emplace(placement);
+    Log::Info("TestAds {}: initialising with application {}, test mode {}, {} configured placement(s)", kNetwork,
+              appId, testMode ? "on" : "off", placements.size());
     runner->After(runner->Settings().initLatency, mAlive, [this] {
         mInitialised = true;
         Log::Info("TestAds {}: initialised", kNetwork);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bb {
 
@@ -23,7 +24,8 @@ public:
 
     bool IsSupported() const override { return true; }
     bool IsInitialized() const override { return mInitialised; }
-    void Initialize(const std::string& appId, bool testMode) override;
+    using U3dAdsSdk::Initialize;
+    void Initialize(const std::string& appId, bool testMode, const std::vector<std::string>& placements) override;
     bool IsReady(const std::string& placement) override;
     void Show(const std::string& placement) override { Show(placement, nullptr); }
     void Show(const std::string& placement, ResultCallback onResult) override;

@@ -38,6 +38,7 @@
 #include "screens/UITipRate.h"
 #include "screens/UITipVideoContinue.h"
 #include "screens/UITipVideoOpen.h"
+#include "screens/UITipShareResult.h"
 #include "screens/UITipVideoUnavailable.h"
 #include "screens/UIChallengeItem.h"
 #include "screens/UIHome.h"
@@ -97,6 +98,7 @@ void RegisterGamePopups()
     RegisterPopup<UITipPropsGuide>();
     RegisterPopup<UITipVideoOpen>();
     RegisterPopup<UITipVideoUnavailable>();
+    RegisterPopup<UITipShareResult>();
     RegisterPopup<UIQuitWindow>();
     ComponentRegistry::Get().RegisterAction<UIQuitWindow>("Exit", &UIQuitWindow::Exit);
     // The controller's pop-up openers, for controls in layouts.

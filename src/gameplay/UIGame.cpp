@@ -10,6 +10,7 @@
 #include "common/MessageBus.h"
 #include "data/DataGameStrategy.h"
 #include "data/DataGameTarget.h"
+#include "data/DataStatistics.h"
 #include "data/DataUser.h"
 #include "device/DeviceBridge.h"
 #include "monetisation/AdSdk.h"
@@ -341,6 +342,9 @@ Routine UIGame::ShowGameOver()
     GameRunStats::OnGameOver(Time::FrameCount());
     if (Speaker* speaker = Speaker::Get())
         speaker->PlayGameOver();
+    // Counted before the pop-ups ask for their interstitial: "times" spaces it by game ends.
+    if (DataStatistics* statistics = DataStatistics::Instance())
+        statistics->StartBattle();
     const size_t n = mPoolBalls.size();
     DataGameTarget* targets = DataGameTarget::Instance();
     const DataGameTargetSave* target = targets ? targets->mCurrentTarget() : nullptr;

@@ -25,12 +25,27 @@ std::string AdConfig::Read(const std::string& name)
 
 Utils::ParamList AdConfig::ParserParams(std::string_view paramStr) { return Utils::ParseUmengParam(paramStr); }
 
+void AdConfig::LogOnce(std::string& last, bool& logged, const char* what, const std::string& value)
+{
+    if (logged && last == value)
+        return;
+    logged = true;
+    last = value;
+    Log::Info("{} = {}", what, LogPreview(value));
+}
+
 void AdConfig::ParseProvider()
 {
+    ++parseCount;
     const std::string providerStr = Read("ad_provider");
-    Log::Info("ParseProvider providerStr = {}", LogPreview(providerStr));
-    if (providerStr.empty())
+    if (providerStr.empty()) {
+        if (!mWaitLogged)
+            Log::Info("ParseProvider: the online parameter \"ad_provider\" has not arrived; asking again once a "
+                      "second, no ads until it comes");
+        mWaitLogged = true;
         return;
+    }
+    Log::Info("ParseProvider providerStr = {}", LogPreview(providerStr));
     for (const auto& [key, value] : ParserParams(providerStr))
         if (value == "1")
             providers.push_back(key);
@@ -40,7 +55,8 @@ void AdConfig::ParseProvider()
 void AdConfig::ParseAdOpts()
 {
     const std::string adOptStr = Read("ad_opts");
-    Log::Info("ParseAdOpts adOptStr = {}", LogPreview(adOptStr));
+    if (isInit)
+        LogOnce(mLoggedAdOpts, mAdOptsLogged, "ParseAdOpts adOptStr", adOptStr);
     for (const auto& [key, value] : ParserParams(adOptStr)) {
         if (key == "banner_on")
             showBanner = value == "1";
@@ -50,7 +66,8 @@ void AdConfig::ParseAdOpts()
             showRewardedVideo = value == "1";
     }
     const std::string adOptExtraStr = Read("full_opts_extra");
-    Log::Info("ParseAdOpts adOptExtraStr = {}", LogPreview(adOptExtraStr));
+    if (isInit)
+        LogOnce(mLoggedAdOptsExtra, mAdOptsExtraLogged, "ParseAdOpts adOptExtraStr", adOptExtraStr);
     for (const auto& [key, value] : ParserParams(adOptExtraStr)) {
         if (key == "times")
             showInterval = Utils::ParserInt(value, 3);
@@ -74,7 +91,12 @@ Utils::ParamList AdConfig::GetAppOpts() const { return ParserParams(Read("app_op
 Utils::ParamList AdConfig::GetIpFilterOpts() const
 {
     const std::string adConfStr = Read("ip_filter");
-    Log::Info("GetIpFilterOpts adConfStr: {}", LogPreview(adConfStr));
+    // Read three times in a row by the server gate: the value is logged when it is new.
+    if (!mIpFilterLogged || mLoggedIpFilter != adConfStr) {
+        mIpFilterLogged = true;
+        mLoggedIpFilter = adConfStr;
+        Log::Info("GetIpFilterOpts adConfStr: {}", LogPreview(adConfStr));
+    }
     return ParserParams(adConfStr);
 }
 

@@ -27,11 +27,15 @@ public:
     int32_t delay = 0;              // "full_opts_extra" "delay": seconds, bound of the interstitial wait
     // "ad_provider" has been read non-empty: the configuration is ready.
     bool isInit = false;
+    // Times "ad_provider" has been read (the load routine's polls).
+    int parseCount = 0;
 
-    // Reads "ad_provider"; an empty value leaves the configuration not ready.
+    // Reads "ad_provider"; an empty value leaves the configuration not ready. The log says once
+    // that it is waiting, and the value once it has come.
     void ParseProvider();
     // Reads "ad_opts" and "full_opts_extra" (last entry of a key wins; a present key with a value
     // that is no integer gives 3 for "times", 100 for "video_cap", 10 for "video_menu", 0 for "delay").
+    // Logged once, with the values read when the configuration became ready.
     void ParseAdOpts();
 
     // The parameter grammar "key=value;key=value" (the same as Utils::ParseUmengParam).
@@ -53,6 +57,13 @@ public:
 
 private:
     static std::string Read(const std::string& name);
+    // Logs "`what` = value" unless that very line was the last one logged for `what`.
+    static void LogOnce(std::string& last, bool& logged, const char* what, const std::string& value);
+
+    std::string mLoggedAdOpts, mLoggedAdOptsExtra;
+    bool mAdOptsLogged = false, mAdOptsExtraLogged = false, mWaitLogged = false;
+    mutable std::string mLoggedIpFilter;
+    mutable bool mIpFilterLogged = false;
 };
 
 } // namespace bb

@@ -17,8 +17,10 @@
 #include "common/OnlineParams.h"
 #include "data/GameSaveData.h"
 #include "device/DeviceBridge.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/platform/WebAddress.h"
 
 #include <fmt/format.h>
@@ -75,6 +77,8 @@ void AdSdk::Init(GameObject* go)
             conf->UpdateOnlineConfig(*activity);
             conf->SetDebugMode(true);
             adConfg = std::make_unique<AdConfig>();
+            // A new player's menu-video clock starts at the first launch.
+            (void)LoadLastDT();
             StartRoutine(DelayInitAdConf());
             Log::Info("AdSdk Init on the device: waiting for the online configuration");
         } else {
@@ -201,6 +205,7 @@ void AdSdk::OnPause()
     if (AnalyticsAgent* umeng = GetUmeng())
         umeng->OnPause(*GetActivity());
     pauseDT = Clock::LocalNow();
+    mPauseUnix = Clock::UnixSeconds();
 }
 
 bool AdSdk::IsAdEndingResume()
@@ -216,22 +221,52 @@ void AdSdk::OnResume()
     if (!HasConfiguration())
         return;
     if (IsAdEndingResume()) {
+        OnFullScreenAdClosed();
         Log::Info("AdSdk OnResume: a full-screen ad has just closed; no other ad follows it");
         return;
     }
-    const DateTime now = Clock::LocalNow();
-    const double minutes = static_cast<double>(Clock::SecondsBetween(pauseDT, now)) / 60.0;
-    Log::Info("AdSdk OnResume after {:.1f} minutes (video_menu = {})", minutes, adConfg->menuVideoInterval);
-    if (minutes < adConfg->menuVideoInterval)
+    if (!mPauseUnix) {
+        Log::Info("AdSdk OnResume at launch: the game was not away, so no return ad");
         return;
+    }
+    const int64_t now = Clock::UnixSeconds();
+    const double minutes = static_cast<double>(now - *mPauseUnix) / 60.0;
+    if (minutes < adConfg->menuVideoInterval) {
+        Log::Info("AdSdk OnResume after {:.1f} minutes away, under video_menu = {}: no return ad", minutes,
+                  adConfg->menuVideoInterval);
+        return;
+    }
+    if (!MayStartUnrequestedAd("return ad"))
+        return;
+    Log::Info("AdSdk OnResume after {:.1f} minutes away (video_menu = {}): a return ad", minutes,
+              adConfg->menuVideoInterval);
     if (IsVideoReady()) {
-        lastDT = now;
-        SaveLastDT();
+        SaveLastDT(now);
         ShowRewardedVideo();
     } else {
         ShowInterstitial();
     }
 }
+
+bool AdSdk::MayStartUnrequestedAd(const char* what) const
+{
+    const AdNetworks* networks = DeviceBridge::GetAdNetworks();
+    if ((networks != nullptr && networks->IsFullScreenAdShowing()) || mOwnInterstitialUp || mInterstitialPending) {
+        Log::Info("AdSdk no {}: another full-screen ad is in front or on its way", what);
+        return false;
+    }
+    if (mLastFullScreenEnd) {
+        const double since = Time::Now() - *mLastFullScreenEnd;
+        if (since < kQuietSecondsAfterAd) {
+            Log::Info("AdSdk no {}: a full-screen ad closed {:.0f} s ago (at least {:.0f} s between them)", what,
+                      since, kQuietSecondsAfterAd);
+            return false;
+        }
+    }
+    return true;
+}
+
+void AdSdk::OnFullScreenAdClosed() { mLastFullScreenEnd = Time::Now(); }
 
 std::string AdSdk::GetOnlineParam(const std::string& key) const
 {
@@ -280,23 +315,31 @@ int AdSdk::GetRatePopTimes() const
     return found ? Utils::ParserInt(value, 0) : 0;
 }
 
-int AdSdk::GetAdRewardNum() const
+int AdSdk::CoinReward(const char* key, int builtIn) const
 {
     if (!HasConfiguration())
-        return 10;
+        return builtIn;
     bool found = false;
-    const std::string value = FirstValue(adConfg->GetAppOpts(), "ad_reward", found);
-    return found ? Utils::ParserInt(value, 10) : 10;
+    const std::string value = FirstValue(adConfg->GetAppOpts(), key, found);
+    if (!found)
+        return builtIn;
+    const int coins = Utils::ParserInt(value, builtIn);
+    if (coins >= kLeastCoinReward && coins <= kMostCoinReward)
+        return coins;
+    const std::string said = std::string(key) + "=" + value;
+    // A few distinct texts are remembered; a parameter set that keeps changing is not logged for ever.
+    if (mRefusedRewards.size() < 16 &&
+        std::find(mRefusedRewards.begin(), mRefusedRewards.end(), said) == mRefusedRewards.end()) {
+        mRefusedRewards.push_back(said);
+        Log::Warn("AdSdk \"{}\" = {} is not a coin amount from {} to {}; using {}", key,
+                  AdConfig::LogPreview(value), kLeastCoinReward, kMostCoinReward, builtIn);
+    }
+    return builtIn;
 }
 
-int AdSdk::GetDownloadRewardNum() const
-{
-    if (!HasConfiguration())
-        return 5;
-    bool found = false;
-    const std::string value = FirstValue(adConfg->GetAppOpts(), "download_reward", found);
-    return found ? Utils::ParserInt(value, 5) : 5;
-}
+int AdSdk::GetAdRewardNum() const { return CoinReward("ad_reward", 10); }
+
+int AdSdk::GetDownloadRewardNum() const { return CoinReward("download_reward", 5); }
 
 bool AdSdk::IsForceRedirect() const
 {
@@ -516,9 +559,13 @@ void AdSdk::OnAdEvent(AdBase* ad, AdBase::AdEvent adEvent)
     Log::Info("AdSdk OnAdEvent {} {}", ad ? ad->ToString() : std::string("?"), AdBase::EventName(adEvent));
     switch (adEvent) {
     case AdBase::AdEvent::interstitial_closed:
+        mOwnInterstitialUp = false;
+        OnFullScreenAdClosed();
         ShowBanner();
         break;
     case AdBase::AdEvent::interstitial_opened:
+        // The phone's ad screens are seen through the networks; the own promotion's is a dialog.
+        mOwnInterstitialUp = dynamic_cast<SelfAdWrapper*>(ad) != nullptr;
         HideBanner();
         break;
     case AdBase::AdEvent::banner_loaded:
@@ -532,19 +579,26 @@ void AdSdk::OnAdEvent(AdBase* ad, AdBase::AdEvent adEvent)
     }
 }
 
-void AdSdk::ShowInterstitial()
+void AdSdk::ShowInterstitial() { (void)StartInterstitial(); }
+
+bool AdSdk::StartInterstitial()
 {
     // "full_on" only decides whether the adapters load interstitials; it plays no part here.
     if (!HasConfiguration())
-        return;
+        return false;
     AdBase* choice = SelectAd(AdKind::Interstitial);
     if (choice == nullptr)
-        return;
+        return false;
     Log::Info("AdSdk selectedAd = {}", choice->ToString());
     UmengOnEvent("ShowInterstitial", choice->ToString());
-    for (size_t i = 0; i < adList.size(); ++i)
-        if (adList[i].get() == choice)
+    for (size_t i = 0; i < adList.size(); ++i) {
+        if (adList[i].get() == choice) {
+            mInterstitialPending = true;
             StartRoutine(DelayShowInterstitial(i));
+            break;
+        }
+    }
+    return true;
 }
 
 Routine AdSdk::DelayShowInterstitial(size_t index)
@@ -554,8 +608,15 @@ Routine AdSdk::DelayShowInterstitial(size_t index)
         co_await WaitFrame{};
     else
         co_await WaitSeconds(static_cast<float>(mRandom.Range(delay)));
+    mInterstitialPending = false;
     if (index >= adList.size())
         co_return;
+    const AdNetworks* networks = DeviceBridge::GetAdNetworks();
+    if ((networks != nullptr && networks->IsFullScreenAdShowing()) || mOwnInterstitialUp) {
+        // The player started a video meanwhile: the interstitial would come straight after it.
+        Log::Info("AdSdk the interstitial of {} is dropped: another full-screen ad came first", adList[index]->ToString());
+        co_return;
+    }
     AdBase* ad = adList[index].get();
     if (mute)
         ad->SetMute();
@@ -570,7 +631,14 @@ void AdSdk::ShowSmartInterstitial(int times)
     const int showInterval = adConfg->showInterval;
     if (showInterval <= 0 || times % showInterval != 0 || IsEditor() || !IsRatedForAds())
         return;
-    ShowInterstitial();
+    if (mSmartShownFor == times) {
+        Log::Info("AdSdk no interstitial: game end {} has had its one already", times);
+        return;
+    }
+    if (!MayStartUnrequestedAd("interstitial"))
+        return;
+    if (StartInterstitial())
+        mSmartShownFor = times;
 }
 
 void AdSdk::ShowRewardedVideo(Callback<> completedCallback)
@@ -599,6 +667,8 @@ void AdSdk::ShowRewardedVideo(Callback<> completedCallback)
 void AdSdk::OnRewardedVideoCompleted(const Callback<>& completedCallback)
 {
     Log::Info("AdSdk ShowRewardedVideo completed, callback: {}", AdBase::BoolText(static_cast<bool>(completedCallback)));
+    // The reward and any mark its completion writes are stored as one save.
+    const GameSaveData::Transaction paid;
     if (completedCallback)
         completedCallback();
     else
@@ -621,34 +691,49 @@ bool AdSdk::canWatchVideo() const
     return PopVideoTimes <= adConfg->showVideoTimes;
 }
 
-void AdSdk::SaveLastDT()
+void AdSdk::SaveLastDT(int64_t unixSeconds)
 {
+    lastDT = Clock::FromUnixLocal(unixSeconds);
     if (GameSaveData* store = GameSaveData::Instance())
-        store->Save(kLastDTKey, lastDT.ToIso8601());
+        store->Save(kLastDTKey, Clock::LocalIso8601WithOffset(unixSeconds));
+}
+
+std::optional<int64_t> AdSdk::LoadLastDT()
+{
+    GameSaveData* store = GameSaveData::Instance();
+    if (store == nullptr)
+        return std::nullopt;
+    if (!store->Exist(kLastDTKey)) {
+        const int64_t now = Clock::UnixSeconds();
+        Log::Info("AdSdk {}: none stored; the menu-video clock starts now", kLastDTKey);
+        SaveLastDT(now);
+        return now;
+    }
+    const SaveLoad<std::string> stored = store->Load<std::string>(kLastDTKey);
+    const std::optional<int64_t> instant = stored.value ? Clock::ParseInstant(*stored.value) : std::nullopt;
+    if (!instant) {
+        // Rewritten the next time the resume path starts a video.
+        Log::Info("AdSdk ShowSwitchMenuVideo: the stored {} '{}' is not a date-time; no menu video", kLastDTKey,
+                  AdConfig::LogPreview(store->GetData(kLastDTKey)));
+        return std::nullopt;
+    }
+    lastDT = Clock::FromUnixLocal(*instant);
+    return instant;
 }
 
 void AdSdk::ShowSwitchMenuVideo()
 {
     if (!HasConfiguration() || !IsRatedForAds())
         return;
-    if (GameSaveData* store = GameSaveData::Instance(); store != nullptr && store->Exist(kLastDTKey)) {
-        const SaveLoad<std::string> stored = store->Load<std::string>(kLastDTKey);
-        const std::optional<DateTime> parsed =
-            stored.value ? DateTime::FromIso8601(*stored.value) : std::optional<DateTime>();
-        if (!parsed) {
-            // Rewritten the next time the resume path starts a video.
-            Log::Info("AdSdk ShowSwitchMenuVideo: the stored {} '{}' is not a date-time; no menu video", kLastDTKey,
-                      AdConfig::LogPreview(store->GetData(kLastDTKey)));
-            return;
-        }
-        lastDT = *parsed;
-    }
-    const DateTime now = Clock::LocalNow();
-    const double minutes = static_cast<double>(Clock::SecondsBetween(lastDT, now)) / 60.0;
-    if (minutes > adConfg->menuVideoInterval && adConfg->showRewardedVideo && IsVideoReady()) {
+    const std::optional<int64_t> last = LoadLastDT();
+    if (!last)
+        return;
+    const int64_t now = Clock::UnixSeconds();
+    const double minutes = static_cast<double>(now - *last) / 60.0;
+    if (minutes > adConfg->menuVideoInterval && adConfg->showRewardedVideo && IsVideoReady() &&
+        MayStartUnrequestedAd("menu video")) {
         Log::Info("AdSdk ShowSwitchMenuVideo after {:.1f} minutes", minutes);
-        lastDT = now;
-        SaveLastDT();
+        SaveLastDT(now);
         ShowRewardedVideo();
     }
 }
@@ -662,8 +747,12 @@ void AdSdk::ShowQuit()
             HideBanner();
             const Ref<AdSdk> self(this);
             UIDialog* dialog = catalogue->ShowQuitDialog(parent, *unit, [self] {
-                if (AdSdk* sdk = self.Get())
+                // The dialog is still active while its close runs: it is forgotten first, or the
+                // banner would still see it up and stay hidden.
+                if (AdSdk* sdk = self.Get()) {
+                    sdk->uiQuitDialog.Reset();
                     sdk->ShowBanner();
+                }
             });
             if (dialog != nullptr) {
                 uiQuitDialog = Ref<UIDialog>(dialog);
@@ -684,13 +773,19 @@ void AdSdk::ShowQuit()
 bool AdSdk::IsShowingQuitDialog() const
 {
     const UIDialog* dialog = uiQuitDialog.Get();
-    return dialog != nullptr && dialog->IsShow();
+    return dialog != nullptr && dialog->IsShow() && !dialog->IsClosing();
 }
 
 void AdSdk::SentToBack()
 {
-    if (Activity* activity = DeviceBridge::GetActivity())
-        activity->MoveTaskToBack();
+    Activity* activity = DeviceBridge::GetActivity();
+    if (activity != nullptr && activity->MoveTaskToBack())
+        return;
+    // Where the game cannot go behind other apps (the desktop, a headless run) leaving it means
+    // ending it: the run finishes its frame, saves and exits normally.
+    Log::Info("AdSdk SentToBack: {}; the game ends", activity ? "the game cannot be sent to the background here"
+                                                                 : "no phone to send the game behind");
+    Engine::Current().Quit();
 }
 
 bool AdSdk::IsShowSelfAd() const

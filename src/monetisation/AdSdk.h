@@ -46,8 +46,14 @@ class AdSdk : public Component, public Singleton<AdSdk> {
 public:
     static constexpr const char* MESSAGE_REWARDED_VIDEO_COMPLETE = "MESSAGE_REWARDED_VIDEO_COMPLETE";
     static constexpr const char* MESSAGE_REWARDED_DOWNLOAD_COMPLETE = "MESSAGE_REWARDED_DOWNLOAD_COMPLETE";
-    // The key under which the time of the last menu or resume video is kept (ISO 8601 local time).
+    // The key under which the time of the last menu or resume video is kept: ISO 8601 local time
+    // with its UTC offset ("2027-03-01T12:00:00+01:00"); a value without an offset, as older
+    // versions wrote it, reads as local time. A player with none counts from the first launch,
+    // which is stored then.
     static constexpr const char* kLastDTKey = "lastDT";
+    // No full-screen ad the player did not ask for (interstitial, menu or resume video) starts
+    // within this many seconds of another full-screen ad closing.
+    static constexpr double kQuietSecondsAfterAd = 60.0;
     // Shared when the online parameter "fb_share" gives no "url".
     static constexpr const char* kDefaultShareUrl = "https://play.google.com/store/apps/details?id=com.bounceback.game";
 
@@ -66,7 +72,8 @@ public:
     void OnPause();
     // Coming back to the game: after "video_menu" minutes away a rewarded video if one is ready,
     // else an interstitial. The resume that a full-screen ad sends as it closes is not a coming
-    // back: it starts nothing (without "video_menu" every ad would otherwise bring the next).
+    // back: it starts nothing (without "video_menu" every ad would otherwise bring the next), and
+    // neither does the one at launch, before any pause.
     void OnResume();
 
     // Online configuration readers.
@@ -77,6 +84,9 @@ public:
     int GetRatePopTimes() const;
     int GetAdRewardNum() const;
     int GetDownloadRewardNum() const;
+    // The range every coin amount from the online parameters is kept to.
+    static constexpr int kLeastCoinReward = 1;
+    static constexpr int kMostCoinReward = 1000;
     bool IsForceRedirect() const;
     std::string GetRedirectUrl() const;
     bool GetVideoSwitch() const { return switchMenu == 1; }
@@ -111,8 +121,10 @@ public:
     void HideBanner();
     // An interstitial of the chosen network after a random wait of up to "delay" seconds.
     void ShowInterstitial();
-    // Every `times`-th play ("times" of "full_opts_extra") gets an interstitial; `times` is the
-    // stored play counter.
+    // Every `times`-th game end ("times" of "full_opts_extra") gets an interstitial; `times` is
+    // the stored count of finished games. One game end gets at most one: a second call with the
+    // same count shows nothing, and neither does one within kQuietSecondsAfterAd of another
+    // full-screen ad closing.
     void ShowSmartInterstitial(int times);
     // A rewarded video; `completedCallback` runs when it was watched to the end, and without one
     // the reward message "MESSAGE_REWARDED_VIDEO_COMPLETE" is broadcast instead. Nothing at all
@@ -123,7 +135,8 @@ public:
     // Whether a rewarded video may still be offered in this run (the "video_cap" per run).
     bool canWatchVideo() const;
     // The menu video of the home, option, pause, theme and challenge screens: a rewarded video
-    // once more than "video_menu" minutes have passed since the last menu or resume video.
+    // once more than "video_menu" minutes have passed since the last menu or resume video (or
+    // since the first launch), and not within kQuietSecondsAfterAd of a full-screen ad closing.
     void ShowSwitchMenuVideo();
     int GetPopVideoTimes() const { return PopVideoTimes; }
 
@@ -183,6 +196,9 @@ private:
     bool HasConfiguration() const { return adConfg != nullptr; }
     // First value of `key` in the parameter list, or "" (with found = false).
     static std::string FirstValue(const Utils::ParamList& params, const std::string& key, bool& found);
+    // A coin amount of "app_opts": its value when it is an integer from kLeastCoinReward to
+    // kMostCoinReward, else the built-in amount (a value outside that is logged once a run).
+    int CoinReward(const char* key, int builtIn) const;
     bool IsRatedForAds() const;
 
     // The phone's services taken in Init. The bridge keeps them; these ask it each time, so a
@@ -204,7 +220,18 @@ private:
     // Shows the interstitial of adList[index] after the configured random wait.
     Routine DelayShowInterstitial(size_t index);
     void OnRewardedVideoCompleted(const Callback<>& completedCallback);
-    void SaveLastDT();
+    // Chooses and starts an interstitial; false when no network has one loaded.
+    bool StartInterstitial();
+    // Whether an ad the player did not ask for (`what`, for the log) may start now: no full-screen
+    // ad in front or waiting to come, none closed within kQuietSecondsAfterAd.
+    bool MayStartUnrequestedAd(const char* what) const;
+    // A full-screen ad has just gone: the quiet time starts now.
+    void OnFullScreenAdClosed();
+    // Stores the instant `unixSeconds` as "lastDT".
+    void SaveLastDT(int64_t unixSeconds);
+    // The stored "lastDT" as an instant; none (logged) when it does not read as one, and the
+    // first launch's time (stored now) when nothing is stored.
+    std::optional<int64_t> LoadLastDT();
     // The resume being delivered is the one a full-screen ad sends as it goes.
     static bool IsAdEndingResume();
     // This game never runs inside a development editor.
@@ -219,6 +246,8 @@ private:
     int switchMenu = 1;
     int adAfterRate = 0;
     DateTime pauseDT{1, 1, 1, 0, 0, 0};
+    // The instant of the last pause; none before the first (the launch's resume is no return).
+    std::optional<int64_t> mPauseUnix;
     bool mActivityTaken = false;
     bool mUmengTaken = false;
     bool mOnlineConfTaken = false;
@@ -229,11 +258,21 @@ private:
     std::vector<std::unique_ptr<AdBase>> adList;
     AdBase* currentBanner = nullptr; // one of adList, which only grows
     DateTime lastDT{1, 1, 1, 0, 0, 0};
+    // Game time at which the last full-screen ad went; none yet in this run.
+    std::optional<double> mLastFullScreenEnd;
+    // An interstitial has been chosen and waits for its random delay.
+    bool mInterstitialPending = false;
+    // The own promotion's interstitial is up (it is the game's own dialog, not the phone's).
+    bool mOwnInterstitialUp = false;
+    // The finished-games count whose game end has had its interstitial.
+    std::optional<int> mSmartShownFor;
     Ref<UIDialog> uiQuitDialog;
     bool uiMoreDialogShow = false;
     bool mute = false;
     // Uniform draws of the weighted choice and the interstitial's wait.
     RandomStream mRandom;
+    // The coin-amount texts already logged as out of range, so each is said once.
+    mutable std::vector<std::string> mRefusedRewards;
 };
 
 } // namespace bb

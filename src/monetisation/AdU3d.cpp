@@ -25,7 +25,7 @@ void AdU3d::OnInit()
     else if (sdk->IsInitialized())
         Log::Info("AdSdk {} is already initialised", ToString());
     else
-        sdk->Initialize(appKey, false);
+        sdk->Initialize(appKey, false, {idInterstitail, idVideo});
     AdBase::OnInit();
 }
 

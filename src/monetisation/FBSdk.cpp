@@ -2,10 +2,14 @@
 
 #include "monetisation/AdSdk.h"
 
+#include "screens/UIControl.h"
+
 #include "common/MessageBus.h"
+#include "data/GameSaveData.h"
 #include "device/DeviceBridge.h"
 #include "device/ShareSdk.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Clock.h"
 #include "engine/platform/WebAddress.h"
 
 #include <algorithm>
@@ -17,6 +21,20 @@ namespace bb {
 namespace {
 
 constexpr size_t kMaxAddress = 2048;
+
+// The phone's error text as the player is shown it: printable, and short enough for the tip.
+std::string ShareErrorText(const std::string& error)
+{
+    std::string text;
+    for (const char c : error)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            text.push_back(c);
+    if (text.size() > 120) {
+        text.resize(117);
+        text.append("...");
+    }
+    return text.empty() ? std::string("unknown error") : text;
+}
 
 } // namespace
 
@@ -83,6 +101,9 @@ void FBSdk::Share()
                          if (!result.error.empty()) {
                              Log::Info("FBSdk Share error: {}", Log::Quote(result.error));
                              sdk->ShareOnError("ShareLink error!");
+                             if (UIControl* control = UIControl::gUIControl.Get())
+                                 control->ShowShareResult("Not shared", "The link could not be shared:\n" +
+                                                                            ShareErrorText(result.error));
                          } else if (!result.cancelled) {
                              Log::Info("FBSdk Share success: {}", address);
                              sdk->ShareOnSuccess(address);
@@ -95,12 +116,38 @@ void FBSdk::Share()
         sdk->UmengOnEvent("FaceBookShare", "Enter");
 }
 
+namespace {
+
+std::string Today() { return Clock::FromUnixLocal(Clock::UnixSeconds()).ToIso8601().substr(0, 10); }
+
+} // namespace
+
+bool FBSdk::IsTodaysShareGiftPaid()
+{
+    GameSaveData* store = GameSaveData::Instance();
+    if (store == nullptr || !store->Exist(kShareGiftDayKey))
+        return false;
+    const SaveLoad<std::string> day = store->Load<std::string>(kShareGiftDayKey);
+    return day.value && *day.value == Today();
+}
+
 void FBSdk::ShareOnSuccess(const std::string& msg)
 {
     Log::Info("FBSdk ShareOnSuccess msg = {}", msg);
+    // The gift and whatever marks the share as rewarded are stored as one save.
+    const GameSaveData::Transaction paid;
     shareSuccess = true;
     if (AdSdk* sdk = AdSdk::Instance())
         sdk->UmengOnEvent("FaceBookShare", "Success");
+    if (IsTodaysShareGiftPaid()) {
+        Log::Info("FBSdk ShareOnSuccess: today's share gift was paid already; this share pays nothing");
+        if (UIControl* control = UIControl::gUIControl.Get())
+            control->ShowShareResult("Shared", "Thanks for sharing!\nToday's share gift is already yours:\n"
+                                               "share again tomorrow for more coins.");
+        return;
+    }
+    if (GameSaveData* store = GameSaveData::Instance())
+        store->Save(kShareGiftDayKey, Today());
     MessageBus::Broadcast(AdSdk::MESSAGE_REWARDED_VIDEO_COMPLETE);
 }
 

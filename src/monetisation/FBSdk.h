@@ -15,8 +15,15 @@ namespace bb {
 // The shared address comes from the online parameters ("fb_share" "url") and is outside input:
 // only an http or https address is shared; anything else is logged and the built-in link is
 // shared instead.
+//
+// The gift is paid for the first successful share of a calendar day (local date) only: the day it
+// was last paid is kept under kShareGiftDayKey, and a later share that day shares but pays
+// nothing, which the share's result tells the player. A failed share tells the player its error.
 class FBSdk : public ProcessSingleton<FBSdk> {
 public:
+    // The local date ("YYYY-MM-DD") of the last share that paid its gift.
+    static constexpr const char* kShareGiftDayKey = "ShareGiftDay";
+
     bool enableSdk = true;
 
     // Initialises the network's SDK if it is not yet; called by the UI controller at start-up.
@@ -36,6 +43,8 @@ public:
     // An http or https address with a site and no user part, printable ASCII without spaces, at
     // most 2048 characters.
     static bool IsShareableAddress(const std::string& url);
+    // Whether today's share gift has been paid already.
+    static bool IsTodaysShareGiftPaid();
 
 private:
     friend ProcessSingleton;

@@ -98,12 +98,18 @@ bool AssetDownloader::IsTaskExisted(const std::string& hashKey) const
 
 std::string AssetDownloader::CacheFilePath(const std::string& url) { return Utils::GetDataPath() + "/" + Utils::Md5Sum(url); }
 
-bool AssetDownloader::IsAssetCached(const std::string& url) const { return Utils::isFileExists(CacheFilePath(url)); }
+// A cache file is a plain file of the data folder: a symbolic link under a cache name is never
+// followed (it is downloaded again, and the new file replaces the link).
+bool AssetDownloader::IsAssetCached(const std::string& url) const { return Files::PlainFileExists(CacheFilePath(url)); }
 
 std::string AssetDownloader::GetCachedAssetFilePath(const std::string& url) const
 {
     std::string path = CacheFilePath(url);
-    return Utils::isFileExists(path) ? path : std::string();
+    if (Files::PlainFileExists(path))
+        return path;
+    if (Files::IsLink(path))
+        Log::Warn("AssetDownloader the cache file {} is a symbolic link; it is not followed", path);
+    return {};
 }
 
 void AssetDownloader::SetTimeouts(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds timeout)
@@ -206,7 +212,7 @@ void AssetDownloader::OnDownlaodCompleted(const HttpRequest& req, const HttpResp
     // ever reported the address after redirects, which must not move the file.
     const std::string path = CacheFilePath(task.url);
     if (resp.statusCode == 304) {
-        if (!Utils::isFileExists(path)) {
+        if (!Files::PlainFileExists(path)) {
             Log::Warn("AssetDownloader 304 for {} without a cached file", Quote(task.url));
             RetryStep("not modified, nothing cached");
             return;

@@ -341,6 +341,17 @@ std::optional<SelfAdUnit> SelfAd::GetAvaiableAd(const SelfAdIconData& iconData, 
 
 std::vector<std::shared_ptr<SelfAdUnitData>> SelfAd::GetAvailableInstallAds() const { return selfAdUnitList; }
 
+std::string SelfAd::TitleOfApp(const std::string& packageId)
+{
+    const SelfAd* catalogue = Existing();
+    if (catalogue == nullptr)
+        return {};
+    for (const auto& unit : catalogue->selfAdUnitList)
+        if (unit && unit->id == packageId)
+            return unit->title;
+    return {};
+}
+
 void SelfAd::RefreshInstalled()
 {
     for (const auto& unit : selfAdUnitList)

@@ -90,6 +90,9 @@ public:
     // A promotion of the app behind an icon (a random app for an icon of no app), tagged with
     // the icon's file name.
     std::optional<SelfAdUnit> GetAvaiableAd(const SelfAdIconData& iconData, bool portrait) const;
+    // The catalogue's title of the app with this package id; empty when the catalogue (of the
+    // running game) has none. The emulated phone's store names apps by it.
+    static std::string TitleOfApp(const std::string& packageId);
     // Every app of the catalogue, loaded or not, in catalogue order (a new list).
     std::vector<std::shared_ptr<SelfAdUnitData>> GetAvailableInstallAds() const;
     // Takes the apps' installed flags from the install check again (after the phone's installed

@@ -9,6 +9,7 @@
 
 #include "common/MessageBus.h"
 #include "common/Utils.h"
+#include "data/GameSaveData.h"
 #include "engine/core/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -124,9 +125,14 @@ void UIMoreListItem::OnClick()
     }
     if (entry->state == APP_STATE_REWARED)
         return; // collected already (a row shown before the collect went through elsewhere)
-    MessageBus::Broadcast(AdSdk::MESSAGE_REWARDED_DOWNLOAD_COMPLETE);
-    if (board != nullptr)
-        board->SetRewardGot(entry->appId);
+    {
+        // The coins and the entry's collected mark are stored together: a run killed between
+        // the two saves neither pays this download twice nor loses it.
+        const GameSaveData::Transaction paid;
+        MessageBus::Broadcast(AdSdk::MESSAGE_REWARDED_DOWNLOAD_COMPLETE);
+        if (board != nullptr)
+            board->SetRewardGot(entry->appId);
+    }
     if (UIControl* control = UIControl::gUIControl.Get())
         if (UIMore* more = control->uiMore.Get())
             more->RemoveItem(this);

@@ -4,7 +4,9 @@
 #include "gameplay/Speaker.h"
 #include "gameplay/WidgetPool.h"
 #include "monetisation/AdSdk.h"
+#include "monetisation/AdRewardBoard.h"
 #include "monetisation/FBSdk.h"
+#include "promotion/SelfAd.h"
 
 #include "common/MessageBus.h"
 #include "common/Utils.h"
@@ -99,10 +101,19 @@ void UIControl::OnApplicationPause(bool paused)
     AdSdk* sdk = AdSdk::Instance();
     if (sdk == nullptr)
         return;
-    if (paused)
+    if (paused) {
         sdk->OnPause();
-    else
-        sdk->OnResume();
+        return;
+    }
+    // Back from the store (or anywhere an app may have been installed): the installed apps are
+    // read again before anything is promoted, so an app just installed is not offered again.
+    if (AdRewardBoard* board = AdRewardBoard::Existing())
+        board->RefreshAllState();
+    else if (SelfAd* catalogue = SelfAd::Existing()) {
+        Utils::GetAllPackages();
+        catalogue->RefreshInstalled();
+    }
+    sdk->OnResume();
 }
 
 template<typename T>
@@ -193,6 +204,18 @@ void UIControl::ShowVideoOpen(Callback<> rewardCallback)
     dialog->Show(true);
     if (rewardCallback)
         rewardCallback();
+}
+
+void UIControl::ShowShareResult(const std::string& title, const std::string& message)
+{
+    UITipShareResult* dialog = uiShareResult.Get();
+    if (dialog == nullptr) {
+        dialog = OpenOnce(uiShareResult, UITipShareResult::kTemplate);
+        if (dialog == nullptr)
+            return;
+        dialog->Show(true);
+    }
+    dialog->SetResult(title, message);
 }
 
 void UIControl::ShowVideoUnavailable()

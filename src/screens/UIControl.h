@@ -10,6 +10,7 @@
 #include "screens/UITipNoStars.h"
 #include "screens/UITipPropsGuide.h"
 #include "screens/UITipRate.h"
+#include "screens/UITipShareResult.h"
 #include "screens/UITipVideoContinue.h"
 #include "screens/UITipVideoOpen.h"
 #include "screens/UITipVideoUnavailable.h"
@@ -68,6 +69,7 @@ public:
     Ref<UIFloatDialog> uiVideoAddHints; // reserved: nothing opens it
     Ref<UITipVideoOpen> uiVideoOpen;
     Ref<UITipVideoUnavailable> uiVideoUnavailable;
+    Ref<UITipShareResult> uiShareResult;
     Ref<UITipVideoContinue> uiTipVideoContinue;
     Ref<UIDialog> mCurrentTopDialog;
 
@@ -83,6 +85,8 @@ public:
     void ShowVideoContinueGame();
     void ShowVideoOpen(Callback<> rewardCallback = {});
     void ShowVideoUnavailable();
+    // How a share went, when it brought no gift (failed, or today's gift was already paid).
+    void ShowShareResult(const std::string& title, const std::string& message);
     void ShowAdsGetGift();
     void ShowDownloadsGetGift();
     void CheckVideoOpenClose();

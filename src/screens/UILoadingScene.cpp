@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/FieldBinder.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/SceneLoadOperation.h"
 #include "engine/render/Image.h"
 #include "engine/render/Text.h"
@@ -57,10 +58,11 @@ Routine UILoadingScene::LoadMainScene()
 
     const std::shared_ptr<SceneLoadOperation> result = Engine::Current().LoadSceneAsync(mSceneName);
     result->allowSceneActivation = false;
+    Log::Info("UILoadingScene: loading scene '{}' in the background", mSceneName);
+    const int startFrame = static_cast<int>(Time::FrameCount());
     while (!result->IsDone()) {
         const float progress = result->GetProgress();
         const float p = progress * 100.0f * 0.1f;
-        Log::Info("UILoadingScene: result.progress: {}, progress: {}", progress, p);
         if (progress < kHeldProgress) {
             ShowPercent(90 + static_cast<int>(p));
             co_await WaitEndOfFrame{};
@@ -68,6 +70,8 @@ Routine UILoadingScene::LoadMainScene()
         }
         // The engine swaps scenes at the end of the frame that allows it, so "100%" is given
         // one frame on screen first.
+        Log::Info("UILoadingScene: scene '{}' is ready after {} frame(s); showing 100% and switching to it",
+                  mSceneName, static_cast<int>(Time::FrameCount()) - startFrame);
         ShowPercent(100);
         co_await WaitEndOfFrame{};
         result->allowSceneActivation = true;

@@ -4,6 +4,7 @@
 
 #include "common/MessageBus.h"
 #include "data/DataUser.h"
+#include "data/GameSaveData.h"
 #include "engine/core/FieldBinder.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Toggle.h"
@@ -105,10 +106,14 @@ void UITipRate::StarMark(int num)
     for (size_t i = 0; i < mStars.size(); ++i)
         if (Toggle* t = mStars[i].Get())
             t->SetIsOnWithoutNotify(static_cast<int>(i) < num);
-    if (RateController* rate = RateController::Instance())
-        rate->Rate(num);
-    if (DataUser* user = DataUser::Instance())
-        user->AddCoins(kRateReward);
+    {
+        // The rated flag and its 5 coins are one save: paid exactly once, also across a kill.
+        const GameSaveData::Transaction paid;
+        if (RateController* rate = RateController::Instance())
+            rate->Rate(num);
+        if (DataUser* user = DataUser::Instance())
+            user->AddCoins(kRateReward);
+    }
     // The prompt opens over the game or the continue offer: their coin labels follow.
     MessageBus::Broadcast("UPDATE_COINS");
     Close(true);

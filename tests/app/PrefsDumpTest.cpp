@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -176,9 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
                        }},
         UnreadableCase{"not_a_database",
                        [](const std::string& db) { ASSERT_TRUE(Files::WriteAtomic(db, std::string_view("text"))); }},
-        UnreadableCase{"a_folder", [](const std::string& db) {
+        UnreadableCase{"a_folder",
+                       [](const std::string& db) {
                            ASSERT_TRUE(Files::Remove(db));
                            ASSERT_TRUE(Files::CreateDirectories(db));
+                       }},
+        // A sound store elsewhere, reached through a link: not read.
+        UnreadableCase{"a_link", [](const std::string& db) {
+                           ASSERT_TRUE(Files::Rename(db, db + ".elsewhere"));
+                           std::filesystem::create_symlink(db + ".elsewhere", db);
                        }}),
     [](const ::testing::TestParamInfo<UnreadableCase>& param) { return std::string(param.param.name); });
 

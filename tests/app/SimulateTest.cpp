@@ -23,11 +23,11 @@ namespace {
 using bb::test::RunGame;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
-using bb::test::Slurp;
+using bb::test::ReadFileText;
 
 nlohmann::json Report(const std::string& dir)
 {
-    nlohmann::json j = nlohmann::json::parse(Slurp(dir + "/report.json"), nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(ReadFileText(dir + "/report.json"), nullptr, false);
     EXPECT_TRUE(j.is_object()) << dir;
     return j.is_object() ? j : nlohmann::json::object();
 }
@@ -64,10 +64,10 @@ TEST(SimulateTest, SameSeedsGiveTheSameReportWhateverTheWorkersAndTheShards)
         RunGame("simulate merge --no-plots " + (dir / "shard2") + " " + (dir / "shard1") + " --out " + (dir / "merged"));
     ASSERT_EQ(merged.exitCode, 0) << merged.out;
 
-    const std::string one = Slurp(dir / "one/report.json");
-    EXPECT_EQ(one, Slurp(dir / "three/report.json"));
-    EXPECT_EQ(one, Slurp(dir / "merged/report.json"));
-    EXPECT_NE(one, Slurp(dir / "shard1/report.json")) << "a shard alone is part of the run";
+    const std::string one = ReadFileText(dir / "one/report.json");
+    EXPECT_EQ(one, ReadFileText(dir / "three/report.json"));
+    EXPECT_EQ(one, ReadFileText(dir / "merged/report.json"));
+    EXPECT_NE(one, ReadFileText(dir / "shard1/report.json")) << "a shard alone is part of the run";
 
     const nlohmann::json report = Report(dir / "one");
     ASSERT_EQ(report["games"].size(), 10u);

@@ -24,10 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bb::test::ReadFileText;
 using bb::test::RunCommand;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
-using bb::test::Slurp;
 
 std::string ClusterScript() { return (fs::path(BB_RESOURCE_DIR).parent_path() / "tools/slurm/local-cluster").string(); }
 
@@ -119,7 +119,7 @@ protected:
     {
         const RunResult one = Simulate(run + " --jobs 4 --out " + (mDir / "one"));
         EXPECT_EQ(one.exitCode, 0) << one.out;
-        return Slurp(mDir / "one/report.json");
+        return ReadFileText(mDir / "one/report.json");
     }
 
     ScratchDir mDir;
@@ -146,11 +146,11 @@ TEST_F(SlurmClusterTest, ASweepInFourTasksMergesToTheOneMachineReport)
 
     const std::string reference = OneMachineReport(kRun);
     ASSERT_TRUE(WaitFor([&] { return Gone(merge); }, 600)) << "the sweep did not finish";
-    EXPECT_EQ(State(merge), "COMPLETED") << Slurp(out + "/slurm/merge.log");
+    EXPECT_EQ(State(merge), "COMPLETED") << ReadFileText(out + "/slurm/merge.log");
     for (int k = 1; k <= 4; ++k)
         EXPECT_TRUE(fs::exists(out + "/shards/shard-" + std::to_string(k) + "/run.json")) << k;
-    ASSERT_TRUE(fs::exists(out + "/report/report.json")) << Slurp(out + "/slurm/merge.log");
-    EXPECT_EQ(Slurp(out + "/report/report.json"), reference) << "the merged report differs from the one-machine run";
+    ASSERT_TRUE(fs::exists(out + "/report/report.json")) << ReadFileText(out + "/slurm/merge.log");
+    EXPECT_EQ(ReadFileText(out + "/report/report.json"), reference) << "the merged report differs from the one-machine run";
     EXPECT_TRUE(fs::exists(out + "/slurm/shard-4.log")) << "each task's log under its own name";
     for (const std::string& where : {out, mDir.Path(), fs::current_path().string()})
         EXPECT_FALSE(fs::exists(where + "/INJECTED")) << "a folder's name was run as a command in " << where;
@@ -181,8 +181,9 @@ TEST_F(SlurmClusterTest, ACancelledTaskIsPlayedAgainByResume)
     EXPECT_FALSE(fs::exists(out + "/shards/shard-3")) << "a cancelled shard leaves no folder";
     EXPECT_NE(State(merge), "COMPLETED");
     EXPECT_FALSE(fs::exists(out + "/report"));
-    const RunResult partial = Simulate("merge --no-plots " + out + "/shards/shard-1 " + out + "/shards/shard-2 " +
-                                       out + "/shards/shard-3 " + out + "/shards/shard-4 --out " + (mDir / "partial"));
+    const RunResult partial = Simulate(fmt::format("merge --no-plots {0}/shards/shard-1 {0}/shards/shard-2 "
+                                                   "{0}/shards/shard-4 --out {1}",
+                                                   out, mDir / "partial"));
     EXPECT_EQ(partial.exitCode, 3);
     EXPECT_NE(partial.out.find("1 of the run's 4 shards is missing: 3"), std::string::npos) << partial.out;
 
@@ -195,13 +196,14 @@ TEST_F(SlurmClusterTest, ACancelledTaskIsPlayedAgainByResume)
     ASSERT_FALSE(again.empty()) << resumed.out;
     const std::string reference = OneMachineReport(kRun);
     ASSERT_TRUE(WaitFor([&] { return Gone(again); }, 600)) << "the resumed sweep did not finish";
-    EXPECT_EQ(State(again), "COMPLETED") << Slurp(out + "/slurm/merge.log");
-    ASSERT_TRUE(fs::exists(out + "/report/report.json")) << Slurp(out + "/slurm/merge.log");
-    EXPECT_EQ(Slurp(out + "/report/report.json"), reference) << "the resumed report differs from the one-machine run";
+    EXPECT_EQ(State(again), "COMPLETED") << ReadFileText(out + "/slurm/merge.log");
+    ASSERT_TRUE(fs::exists(out + "/report/report.json")) << ReadFileText(out + "/slurm/merge.log");
+    EXPECT_EQ(ReadFileText(out + "/report/report.json"), reference) << "the resumed report differs from the one-machine run";
 
     // Resuming a different run into the folder is refused: its shards are of this one.
     const RunResult other = Simulate("submit --games 32 --seed 10 --skill 0.1 --max-game-minutes 3 --no-plots "
-                                     "--shards 4 --resume --out " + out);
+                                     "--shards 4 --resume --out " +
+                                     out);
     EXPECT_EQ(other.exitCode, 2);
     EXPECT_NE(other.out.find("is not shard 1 of 4 of this run"), std::string::npos) << other.out;
 }

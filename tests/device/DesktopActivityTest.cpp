@@ -108,7 +108,10 @@ TEST(DesktopActivity, SendToBackCallsTheWindowHook)
     LogCapture log;
     EXPECT_FALSE(activity.MoveTaskToBack()) << "no window host yet";
     int minimised = 0;
-    activity.SetSendToBackHook([&] { ++minimised; });
+    activity.SetSendToBackHook([&] {
+        ++minimised;
+        return true;
+    });
     EXPECT_TRUE(activity.MoveTaskToBack());
     EXPECT_EQ(minimised, 1);
 }

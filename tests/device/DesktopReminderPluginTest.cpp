@@ -112,5 +112,37 @@ TEST_F(ReminderPluginTest, AFolderThatCannotBeWrittenKeepsTheRemindersInMemory)
     EXPECT_TRUE(log.Contains("not saved"));
 }
 
+// A start schedules three reminders, each a save: a folder that stays unwritable is said once.
+TEST_F(ReminderPluginTest, AFolderThatCannotBeWrittenIsSaidOnceAStart)
+{
+    ASSERT_TRUE(Files::WriteAtomic(dir / "file", "x"));
+    LogCapture log;
+    DesktopReminderPlugin plugin(dir / "file/reminders.json");
+    for (int index = 0; index < 3; ++index)
+        plugin.StartAlarm(index, "t", "T", "c", 5 + index);
+    plugin.CleanAlarm(1);
+    EXPECT_EQ(plugin.Reminders().size(), 2u);
+    EXPECT_EQ(log.Count("reminders not saved"), 1);
+}
+
+// A link under the file's name is never followed: the file it points at is neither read nor
+// replaced, the link is set aside like an unreadable file, and a fresh list is kept.
+TEST_F(ReminderPluginTest, ALinkUnderTheNameIsSetAsideAndNotFollowed)
+{
+    const std::string outside = dir / "outside.json";
+    const std::string kept = R"({"reminders":[{"index":7,"content":"from outside","seconds":5}]})";
+    ASSERT_TRUE(Files::WriteAtomic(outside, kept));
+    std::filesystem::create_symlink(outside, path);
+    LogCapture log;
+    DesktopReminderPlugin plugin(path);
+    EXPECT_TRUE(plugin.Reminders().empty()) << "nothing is read through the link";
+    EXPECT_TRUE(log.Contains("reminders.json is a symbolic link, which is not followed")) << log.Lines().size();
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".bad"));
+    plugin.StartAlarm(1, "t", "T", "c", 5);
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(Entries(path).size(), 1u);
+    EXPECT_EQ(Files::ReadAll(outside).data, kept);
+}
+
 } // namespace
 } // namespace bb

@@ -332,6 +332,30 @@ TEST_F(DesktopStoreTest, ASheetWhoseObjectsAreDestroyedDoesNotLeaveTheGamePaused
     EXPECT_TRUE(log.Contains("lost its objects"));
 }
 
+// The page names the game itself by its display name, a promoted app by the title the store was
+// given for it, and only an app it knows nothing of by its package id.
+TEST_F(DesktopStoreTest, ThePageNamesAppsByTheirTitles)
+{
+    activity->SetAppTitleLookup([](const std::string& id) {
+        return id == "com.bounceback.pebblepilot" ? std::string("Pebble Pilot") : std::string();
+    });
+    const struct {
+        const char* id;
+        const char* shown;
+    } rows[] = {
+        {"com.bounceback.game", "BounceBack"},
+        {"com.bounceback.pebblepilot", "Pebble Pilot"},
+        {"com.example.unknownapp", "Unknownapp"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(activity->OpenUrl(std::string("market://details?id=") + row.id));
+        ASSERT_TRUE(Store().IsOpen());
+        EXPECT_EQ(Label("Sheet/Name"), row.shown) << row.id;
+        Store().Close();
+        Frames(3);
+    }
+}
+
 TEST(DesktopStoreLinks, PackageAndReferrerOfAStoreLink)
 {
     EXPECT_EQ(DesktopActivity::StorePagePackageOf("market://details?id=com.a.b&referrer=x"), "com.a.b");

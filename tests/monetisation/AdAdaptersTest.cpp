@@ -164,9 +164,8 @@ TEST_P(AdU3dVolumeTest, TheVolumeComesBackAndOnlyAFinishedVideoPays)
                            {"video_opts", "u3d2_v=1"},
                            {"u3d2_ids", "u3d2_v=rewarded;app_key=app"}});
     ASSERT_NE(sdk, nullptr);
-    // The network loads a placement once it is asked about it.
-    EXPECT_FALSE(sdk->IsVideoReady());
-    ASSERT_TRUE(Within(60, [&] { return sdk->IsVideoReady(); }));
+    // The network loaded its placement right after it initialised, before anything asked.
+    EXPECT_TRUE(sdk->IsVideoReady());
 
     AudioListener::SetVolume(0.6f);
     sdk->SetMute();
@@ -188,6 +187,31 @@ TEST_P(AdU3dVolumeTest, TheVolumeComesBackAndOnlyAFinishedVideoPays)
 const VolumeCase kVolumeCases[] = {{"skipped", "TestAd.Skip", 0}, {"finished", "TestAd.Close", 1}};
 INSTANTIATE_TEST_SUITE_P(Ends, AdU3dVolumeTest, ::testing::ValuesIn(kVolumeCases),
                          [](const auto& i) { return CaseName(i.index, i.param.name); });
+
+// The network that loads by itself loads the adapter's placements right after it initialises:
+// the first "Free coins" press, long after the start but the first time the game asks, finds its
+// video (and interstitial) ready, without waiting for a load it only then starts.
+TEST_F(AdAdaptersTest, TheSelfLoadingNetworkLoadsItsPlacementsRightAfterItInitialises)
+{
+    AdSdk* sdk = StartAds({{"ad_provider", "u3d=1"},
+                           {"ad_opts", "full_on=1;rewardedvideo_on=1"},
+                           {"full_opts_extra", "video_cap=5"},
+                           {"full_opts", "u3d2_f=1"},
+                           {"video_opts", "u3d2_v=1"},
+                           {"u3d2_ids", "u3d2_f=still;u3d2_v=rewarded;app_key=app"}},
+                          R"({"load_latency": 3, "init_latency": 0.5, "video_length": 2, "skip_after": 0})");
+    ASSERT_NE(sdk, nullptr);
+    Seconds(5); // nothing asks in between
+    EXPECT_TRUE(sdk->IsVideoReady()) << "the video placement was not loaded after the initialisation";
+    EXPECT_TRUE(sdk->GetAdList()[0]->IsInterstitalLoaded()) << "the interstitial placement was not loaded";
+    int completed = 0;
+    sdk->ShowRewardedVideo([&completed] { ++completed; });
+    ASSERT_TRUE(AdComesUp());
+    CloseAd();
+    Frames(30);
+    EXPECT_EQ(EventValues("ShowRewardedVideo"), (std::vector<std::string>{"u3d2"}));
+    EXPECT_EQ(completed, 1);
+}
 
 TEST_F(AdAdaptersTest, AVungleVideoThatWasSkippedNeverPaysLater)
 {

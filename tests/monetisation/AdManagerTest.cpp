@@ -180,6 +180,7 @@ TEST_P(AdSmartTest, EveryTimesThPlayGetsAnInterstitial)
         shown.push_back(times);
         ASSERT_TRUE(AdComesUp());
         CloseAd();
+        Seconds(AdSdk::kQuietSecondsAfterAd + 1); // the next may not come within a minute of it
     }
     EXPECT_EQ(shown, c.shownFor);
     EXPECT_EQ(EventValues("ShowInterstitial").size(), c.shownFor.size());
@@ -250,6 +251,9 @@ TEST_P(AdResumeTest, AfterTheMenuVideoIntervalAVideoOrElseAnInterstitial)
                            {"vg5_ids", "vg5_v=rewarded;app_key=app"}});
     ASSERT_NE(sdk, nullptr);
     ASSERT_TRUE(Within(60, [&] { return sdk->GetAdList()[0]->IsInterstitalLoaded(); }));
+    // The first launch started the menu-video clock.
+    const std::string launched = GameSaveData::Instance()->GetData(AdSdk::kLastDTKey);
+    EXPECT_EQ(launched, "\"" + Clock::LocalIso8601WithOffset(kPause - 3600) + "\"");
     Clock::SetFixedNow(kPause);
     sdk->OnPause();
     Clock::SetFixedNow(kPause + c.minutes * 60);
@@ -262,14 +266,16 @@ TEST_P(AdResumeTest, AfterTheMenuVideoIntervalAVideoOrElseAnInterstitial)
     EXPECT_EQ(AdScreen() != nullptr, !shown.empty());
     const std::string stored = GameSaveData::Instance()->GetData(AdSdk::kLastDTKey);
     if (shown == "video")
-        EXPECT_EQ(stored, "\"" + Clock::FromUnixLocal(kPause + c.minutes * 60).ToIso8601() + "\"");
+        EXPECT_EQ(stored, "\"" + Clock::LocalIso8601WithOffset(kPause + c.minutes * 60) + "\"");
     else
-        EXPECT_EQ(stored, "");
+        EXPECT_EQ(stored, launched);
 }
 
 INSTANTIATE_TEST_SUITE_P(Minutes, AdResumeTest, ::testing::ValuesIn(kResumeCases),
                          [](const auto& i) { return CaseName(i.index, i.param.name); });
 
+// "lastDT" is read as ISO 8601 with its offset, or without one as local time (older versions);
+// none stored counts from now (and is stored); an unreadable value ends the menu video quietly.
 TEST_F(AdManagerTest, TheMenuVideoReadsLastDTAsIso8601AndAnUnreadableValueEndsItQuietly)
 {
     constexpr int64_t kNow = 1'800'000'000;
@@ -282,13 +288,18 @@ TEST_F(AdManagerTest, TheMenuVideoReadsLastDTAsIso8601AndAnUnreadableValueEndsIt
     ASSERT_NE(sdk, nullptr);
     GameSaveData* store = GameSaveData::Instance();
     auto minutesAgo = [&](int m) { return "\"" + Clock::FromUnixLocal(kNow - m * 60).ToIso8601() + "\""; };
+    auto minutesAgoWithZone = [&](int m) { return "\"" + Clock::LocalIso8601WithOffset(kNow - m * 60) + "\""; };
+    const std::string nowStored = "\"" + Clock::LocalIso8601WithOffset(kNow) + "\"";
     struct Row {
         std::optional<std::string> stored; // the raw stored text; none: nothing stored
         bool video;
     };
     const Row rows[] = {
-        {std::nullopt, true},                   // never: from the earliest date-time
+        {std::nullopt, false},                  // none: the clock starts now
         {minutesAgo(11), true},
+        {minutesAgoWithZone(11), true},
+        {minutesAgoWithZone(10), false},
+        {"\"2030-01-15T10:00:00+25:00\"", false}, // no such offset
         {minutesAgo(10), false},                // more than the interval, strictly
         {minutesAgo(2), false},
         {"\"yesterday\"", false},               // unreadable: quietly no video
@@ -311,14 +322,15 @@ TEST_F(AdManagerTest, TheMenuVideoReadsLastDTAsIso8601AndAnUnreadableValueEndsIt
         EXPECT_EQ(started, row.video);
         if (started) {
             ++videos;
-            EXPECT_EQ(store->GetData(AdSdk::kLastDTKey), "\"" + Clock::FromUnixLocal(kNow).ToIso8601() + "\"");
+            EXPECT_EQ(store->GetData(AdSdk::kLastDTKey), nowStored);
             ASSERT_TRUE(AdComesUp());
             CloseAd();
+            Seconds(AdSdk::kQuietSecondsAfterAd + 1);
         } else {
-            EXPECT_EQ(store->GetData(AdSdk::kLastDTKey), row.stored.value_or(""));
+            EXPECT_EQ(store->GetData(AdSdk::kLastDTKey), row.stored.value_or(nowStored));
         }
     }
-    EXPECT_EQ(log.Count("is not a date-time; no menu video"), 4);
+    EXPECT_EQ(log.Count("is not a date-time; no menu video"), 5);
     for (const auto& line : log.Lines())
         EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }

@@ -8,8 +8,11 @@
 #include "device/DesktopActivity.h"
 #include "device/DesktopShareSdk.h"
 #include "device/DeviceBridge.h"
+#include "engine/TestScratchDir.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +35,24 @@ private:
 
 class AdSdkTest : public ::testing::Test {
 protected:
-    AdSdkTest() { SingletonRegistry::ResetForTests(); }
+    // Each test saves into a fresh data folder of its own, never the player's.
+    AdSdkTest() : mOldDataDir(Files::DataDir())
+    {
+        SingletonRegistry::ResetForTests();
+        PreferenceStore::CloseShared();
+        Files::SetDataDir(mData.Path());
+    }
     ~AdSdkTest() override
     {
         DeviceBridge::Uninstall();
         MessageBus::Clear();
         SingletonRegistry::ResetForTests();
+        PreferenceStore::CloseShared();
+        Files::SetDataDir(mOldDataDir);
     }
+
+    ScratchDir mData;
+    std::string mOldDataDir;
     void InstallPhone()
     {
         DeviceBridge::Install(std::make_unique<DesktopActivity>("com.bounceback.test", "Test", std::vector<std::string>{}),

@@ -17,6 +17,7 @@
 #include "engine/render/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "support/DevServerProcess.h"
+#include "support/TestAdBanners.h"
 
 #include <memory>
 #include <string>
@@ -83,15 +84,7 @@ protected:
     bool AdComesUp() { return Within(3, [&] { return AdScreen() != nullptr; }); }
     TestAdScreen* AdScreen() const { return Networks() ? Networks()->Runner().Screen() : nullptr; }
     // Test banner strips showing now.
-    int VisibleBanners() const
-    {
-        GameObject* layer = Networks() ? Networks()->Runner().BannerLayer() : nullptr;
-        int n = 0;
-        if (layer)
-            for (GameObject* strip : layer->GetChildren())
-                n += strip->ActiveInHierarchy() ? 1 : 0;
-        return n;
-    }
+    int VisibleBanners() const { return VisibleBannerStrips(Networks()); }
 
     void Seconds(double s) { Frames(static_cast<int>(s * 60 + 0.5)); }
     // Frames until the condition holds, at most `limit`; false when it never did.

@@ -198,6 +198,58 @@ TEST_P(ParamTableTest, ReadersFollowTheTable)
 INSTANTIATE_TEST_SUITE_P(Params, ParamTableTest, ::testing::ValuesIn(kParamCases),
                          [](const auto& i) { return CaseName(i.index, i.param.name); });
 
+// One hostile coin amount of "app_opts" and what the game then pays: an amount from 1 to 1,000
+// is paid as it is; anything else gets the built-in amount and one log line, however often the
+// amount is read.
+struct CoinCase {
+    const char* name;
+    const char* appOpts;
+    int adReward;
+    int downloadReward;
+    const char* line; // "" for none
+};
+
+const CoinCase kCoinCases[] = {
+    {"least", "ad_reward=1;download_reward=1", 1, 1, ""},
+    {"most", "ad_reward=1000;download_reward=1000", 1000, 1000, ""},
+    {"int_min", "ad_reward=-2147483648", 10, 5,
+     "AdSdk \"ad_reward\" = -2147483648 is not a coin amount from 1 to 1000; using 10"},
+    {"int_max", "ad_reward=2147483647", 10, 5,
+     "AdSdk \"ad_reward\" = 2147483647 is not a coin amount from 1 to 1000; using 10"},
+    {"zero", "download_reward=0", 10, 5, "AdSdk \"download_reward\" = 0 is not a coin amount from 1 to 1000; using 5"},
+    {"one_past_the_most", "download_reward=1001", 10, 5,
+     "AdSdk \"download_reward\" = 1001 is not a coin amount from 1 to 1000; using 5"},
+    {"negative", "ad_reward=-5;download_reward=-1", 10, 5,
+     "AdSdk \"ad_reward\" = -5 is not a coin amount from 1 to 1000; using 10"},
+};
+
+class CoinRewardTest : public ServicesFixture, public ::testing::WithParamInterface<CoinCase> {};
+
+TEST_P(CoinRewardTest, AmountsOutsideOneToAThousandGetTheBuiltInAmountAndOneLine)
+{
+    const CoinCase c = GetParam();
+    AdSdk* sdk = Start(WriteParams({{"ad_provider", "own=1"}, {"app_opts", c.appOpts}}));
+    ASSERT_TRUE(UntilReady(sdk));
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sdk->GetAdRewardNum(), c.adReward);
+        EXPECT_EQ(sdk->GetDownloadRewardNum(), c.downloadReward);
+    }
+    int refused = 0;
+    for (const LogCapture::Line& line : log.Lines())
+        refused += line.text.find("is not a coin amount") != std::string::npos ? 1 : 0;
+    if (std::string_view(c.line).empty()) {
+        EXPECT_EQ(refused, 0);
+        return;
+    }
+    EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? std::string() : log.Lines().front().text);
+    const int amounts = std::string_view(c.appOpts).find(';') == std::string_view::npos ? 1 : 2;
+    EXPECT_EQ(refused, amounts) << "each refused amount is said once, not at every read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Coins, CoinRewardTest, ::testing::ValuesIn(kCoinCases),
+                         [](const auto& i) { return CaseName(i.index, i.param.name); });
+
 TEST_F(OnlineConfigTest, ParametersThatArriveLateMakeItReadyAtTheNextPollAndAreNotReadAgain)
 {
     ParamServer server;
@@ -209,7 +261,11 @@ TEST_F(OnlineConfigTest, ParametersThatArriveLateMakeItReadyAtTheNextPollAndAreN
     while (Time::Now() - started < 5.5)
         engine.Frame();
     EXPECT_FALSE(sdk->IsAdConfInited());
-    EXPECT_EQ(log.Count("ParseProvider providerStr = "), 5) << "one poll a second, the first one second in";
+    EXPECT_EQ(sdk->GetAdConfig()->parseCount, 5) << "one poll a second, the first one second in";
+    // The waiting is said once, not at every poll.
+    EXPECT_EQ(log.Count("ParseProvider: the online parameter \"ad_provider\" has not arrived"), 1);
+    EXPECT_EQ(log.Count("ParseProvider providerStr = "), 0);
+    EXPECT_EQ(log.Count("ParseAdOpts"), 0);
 
     server.Release();
     ASSERT_TRUE(FramesUntil([] { return !Agent()->IsFetching(); }));
@@ -220,7 +276,10 @@ TEST_F(OnlineConfigTest, ParametersThatArriveLateMakeItReadyAtTheNextPollAndAreN
     const double frame = 1.0 / 60.0;
     EXPECT_GT(ready, arrived);
     EXPECT_LE(ready - arrived, 1.0 + frame) << "at the first poll after the parameters arrived";
-    const int polls = log.Count("ParseProvider providerStr = ");
+    const int polls = sdk->GetAdConfig()->parseCount;
+    EXPECT_EQ(log.Count("ParseProvider providerStr = fb=1;own=1"), 1);
+    EXPECT_EQ(log.Count("ParseAdOpts adOptStr = "), 1);
+    EXPECT_EQ(log.Count("ParseAdOpts adOptExtraStr = times=4"), 1);
     EXPECT_NEAR(ready - started, polls * 1.0, 1.5 * frame) << "ready at a poll, not between polls";
     EXPECT_EQ(sdk->GetAdConfig()->showInterval, 4);
 
@@ -233,7 +292,8 @@ TEST_F(OnlineConfigTest, ParametersThatArriveLateMakeItReadyAtTheNextPollAndAreN
     EXPECT_EQ(sdk->GetAdConfig()->providers, (std::vector<std::string>{"fb", "own"}));
     EXPECT_FALSE(sdk->IsShowProvider("admob"));
     EXPECT_EQ(sdk->GetAdConfig()->showInterval, 4);
-    EXPECT_EQ(log.Count("ParseProvider providerStr = "), polls) << "no poll after ready";
+    EXPECT_EQ(sdk->GetAdConfig()->parseCount, polls) << "no poll after ready";
+    EXPECT_EQ(log.Count("ParseProvider providerStr = "), 1);
 }
 
 TEST_F(OnlineConfigTest, NothingIsReadyAndNoReminderIsSetWithoutAdProvider)

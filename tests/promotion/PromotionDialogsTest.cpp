@@ -18,7 +18,10 @@ protected:
     void SetUp() override
     {
         PromotionSceneFixture::SetUp();
-        Phone()->SetSendToBackHook([this] { ++sentToBack; });
+        Phone()->SetSendToBackHook([this] {
+            ++sentToBack;
+            return true;
+        });
     }
     GameObject* Canvas() const { return control->GetCanvasObject(); }
     static bool Visible(const GameObject* node) { return node != nullptr && node->ActiveInHierarchy(); }

@@ -1,4 +1,4 @@
-#include "screens/ScreenTestFixture.h"
+#include "screens/AdsOverScreensFixture.h"
 
 #include "gameplay/UIGame.h"
 #include "monetisation/AdSdk.h"
@@ -24,88 +24,6 @@
 
 namespace bb::test {
 namespace {
-
-// The game's main scene on the emulated phone with its online parameters served by the real dev
-// server (which lets the ads in) and quick test networks: the screens' ad calls reach real ads.
-class AdsOverScreens : public MainSceneFixture {
-protected:
-    void SetUp() override
-    {
-        MainSceneFixture::SetUp();
-        host = WindowHost::Open(engine, {.mode = WindowHost::Mode::Headless});
-        ASSERT_NE(host, nullptr);
-    }
-    void TearDown() override
-    {
-        DeviceBridge::Uninstall();
-        server.reset();
-        host.reset();
-        MainSceneFixture::TearDown();
-    }
-
-    // Serves `params` with the server gate, installs the phone, loads the main scene and runs
-    // until every provider's adapter exists and their first loads have ended.
-    void StartWithAds(nlohmann::json params)
-    {
-        params["ip_filter"] = "exe=1;check={{base}}/check";
-        ASSERT_TRUE(Files::WriteAtomic(mData / "served.json", params.dump()));
-        ASSERT_TRUE(Files::WriteAtomic(
-            mData / "testads.json",
-            R"({"load_latency": 0.1, "init_latency": 0, "video_length": 2, "skip_after": 0, "banner_refresh": 0})"));
-        server = std::make_unique<DevServerProcess>(std::vector<std::string>{"--params", mData / "served.json"});
-        ASSERT_TRUE(server->Ok());
-        DesktopDevice::Install({"com.bounceback.game", "BounceBack", {}, server->Base() + "/params", mData / "testads.json", 3});
-        LoadMain();
-        sdk = AdSdk::Instance();
-        ASSERT_NE(sdk, nullptr);
-        size_t providers = 0;
-        for (const auto& [key, value] : Utils::ParseUmengParam(params.value("ad_provider", "")))
-            providers += value == "1";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (sdk->GetAdList().size() < providers && std::chrono::steady_clock::now() < deadline) {
-            engine.Frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        ASSERT_EQ(sdk->GetAdList().size(), providers);
-        Frames(30);
-    }
-
-    DesktopAdNetworks* Networks() const { return dynamic_cast<DesktopAdNetworks*>(DeviceBridge::GetAdNetworks()); }
-    bool AdUp() const { return Networks()->IsFullScreenAdShowing(); }
-    TestAdScreen* AdScreen() const { return Networks()->Runner().Screen(); }
-    bool Within(int limit, const std::function<bool()>& done)
-    {
-        for (int i = 0; i < limit && !done(); ++i)
-            engine.Frame();
-        return done();
-    }
-    void CloseAd()
-    {
-        ASSERT_TRUE(Within(3, [&] { return AdScreen() != nullptr; }));
-        if (AdScreen()->IsVideo()) {
-            ASSERT_TRUE(Within(60 * 5, [&] { return AdScreen()->Remaining() <= 0; }));
-        }
-        ClickAction("TestAd.Close", 3);
-        ASSERT_TRUE(Within(5, [&] { return !AdUp(); }));
-        Frames(2);
-    }
-    // The values of the analytics events named `key`, in order.
-    std::vector<std::string> Events(const std::string& key) const
-    {
-        std::vector<std::string> values;
-        std::istringstream in(Files::ReadAll(mData / "analytics.jsonl").data);
-        for (std::string line; std::getline(in, line);) {
-            const auto j = nlohmann::json::parse(line, nullptr, false);
-            if (j.is_object() && j.value("call", "") == "onEvent" && j.value("key", "") == key)
-                values.push_back(j.value("value", ""));
-        }
-        return values;
-    }
-
-    std::unique_ptr<WindowHost> host;
-    std::unique_ptr<DevServerProcess> server;
-    AdSdk* sdk = nullptr;
-};
 
 const nlohmann::json kVideoAndStill{{"ad_provider", "admob=1;vg=1"},
                                     {"ad_opts", "banner_on=1;full_on=1;rewardedvideo_on=1"},
@@ -151,6 +69,8 @@ TEST_P(MenuVideoTest, AMenuScreenShownStartsTheMenuVideo)
     const auto& [c, switchOn] = GetParam();
     nlohmann::json params = kVideoAndStill;
     params["app_opts"] = switchOn ? "switch_menu=1" : "switch_menu=0";
+    // A player whose last menu video is long past.
+    Stored(AdSdk::kLastDTKey, "\"2000-01-01T00:00:00\"");
     StartWithAds(params);
     ASSERT_TRUE(Within(60, [&] { return sdk->IsVideoReady(); }));
     ASSERT_FALSE(AdUp());
@@ -188,7 +108,9 @@ TEST_F(AdsOverScreensTest, TheResumeThatEndsAnAdStartsNoOtherButComingBackDoes)
     EXPECT_TRUE(Events("ShowRewardedVideo").empty());
     EXPECT_EQ(log.Count("AdSdk OnResume: a full-screen ad has just closed; no other ad follows it"), 1);
 
-    // The player leaving the game and coming back is a resume like on the phone: the video.
+    // The player leaving the game and coming back is a resume like on the phone: the video (once
+    // a minute has passed since the interstitial closed).
+    Frames(60 * 60);
     engine.SetApplicationPaused(true);
     engine.SetApplicationPaused(false);
     ASSERT_TRUE(Within(3, [&] { return AdScreen() != nullptr; }));
@@ -214,8 +136,9 @@ TEST_F(AdsOverScreensTest, AHomeScreenLeftWhileItIsStillComingInStartsNoMenuVide
     EXPECT_TRUE(control->uiGame->IsShow());
 }
 
-// The challenge-finished OK and the continue offer ask for an interstitial with the stored play
-// counter: with "times" = 2 a counter of 4 gets one at each, 3 at neither.
+// The challenge-finished OK and the continue offer ask for an interstitial with the stored count
+// of finished games: with "times" = 2 a count of 4 (then 6) gets one at each, 3 (then 5) at
+// neither.
 class PacedInterstitialTest : public AdsOverScreens, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PacedInterstitialTest, TheChallengeFinishedOkAndTheContinueOfferUseTheStoredPlayCounter)
@@ -238,6 +161,10 @@ TEST_P(PacedInterstitialTest, TheChallengeFinishedOkAndTheContinueOfferUseTheSto
     Frames(120);
     EXPECT_EQ(Events("ShowInterstitial").size(), shows ? 1u : 0u);
 
+    // Two game ends later (a game end has one interstitial at most), a minute after the last ad.
+    DataStatistics::Instance()->StartBattle();
+    DataStatistics::Instance()->StartBattle();
+    Frames(61 * 60);
     control->ShowContinue(true);
     EXPECT_EQ(Within(120, [&] { return AdScreen() != nullptr; }), shows) << "the continue offer's interstitial";
     EXPECT_EQ(Events("ShowInterstitial").size(), shows ? 2u : 0u);

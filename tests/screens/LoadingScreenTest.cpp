@@ -108,7 +108,10 @@ TEST_P(LoadingLabelTest, CountsToEightyNineThenFollowsTheLoadToNinetyEightAndEnd
     EXPECT_EQ(drawn.back(), "100%");
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "99%"), 0);
     EXPECT_TRUE(log.Contains("Load MainScene Complete!"));
-    EXPECT_TRUE(log.Contains("UILoadingScene: result.progress: 0.1, progress: 1"));
+    // The load is told once as it starts and once as it ends, not frame by frame.
+    EXPECT_EQ(log.Count("UILoadingScene: loading scene 'MainScene' in the background"), 1);
+    EXPECT_EQ(log.Count("UILoadingScene: scene 'MainScene' is ready after"), 1);
+    EXPECT_EQ(log.Count("result.progress"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MainSceneSizes, LoadingLabelTest, ::testing::Values(1, 5, 40),

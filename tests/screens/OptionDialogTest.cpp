@@ -190,12 +190,15 @@ TEST_F(OptionDialogTest, ExitFromTheQuitWindowSendsTheGameToTheBackground)
     EXPECT_TRUE(control->uiHome->IsShow());
 }
 
-TEST_F(OptionDialogTest, WithoutADeviceTheQuitDialogStillAsksAndExitDoesNothingMore)
+// On the plain desktop there is nothing to go behind: Exit ends the game (its run finishes the
+// frame and exits as a closed window does).
+TEST_F(OptionDialogTest, WithoutADeviceTheQuitDialogStillAsksAndExitEndsTheGame)
 {
     Boot();
     AdSdk::Instance()->ShowQuit();
     Frames(kShown);
     ASSERT_EQ(Open("UIQuitWindow"), 1);
+    EXPECT_FALSE(engine.QuitRequested());
     GameObject* exitButton = nullptr;
     for (GameObject* child : control->GetCanvasObject()->GetChildren())
         if (child->IsAlive() && child->GetName() == "UIQuitWindow")
@@ -204,6 +207,7 @@ TEST_F(OptionDialogTest, WithoutADeviceTheQuitDialogStillAsksAndExitDoesNothingM
     Frames(kShown);
     EXPECT_EQ(Open("UIQuitWindow"), 0);
     EXPECT_EQ(phone.sentToBack, 0);
+    EXPECT_TRUE(engine.QuitRequested()) << "Exit did not end the game";
 }
 
 TEST_F(OptionDialogTest, AQuitRequestWithNowhereToShowTheDialogSendsTheGameToTheBackground)

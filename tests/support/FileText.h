@@ -1,6 +1,6 @@
 #pragma once
 
-// A file's whole contents, read as a test looks at what a run wrote.
+// A whole file as a test reads it back.
 
 #include <fstream>
 #include <sstream>
@@ -8,8 +8,8 @@
 
 namespace bb::test {
 
-// The bytes of `path`; "" when it cannot be read.
-inline std::string Slurp(const std::string& path)
+// The file's bytes; empty when it cannot be read.
+inline std::string ReadFileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

@@ -65,6 +65,13 @@ public:
     // Whether the host paused the application: then frames do nothing at all.
     bool IsSuspended() const { return mPaused; }
 
+    // Frames that nobody sees or hears (a balance simulator's worker): components whose work is
+    // only how a frame looks skip it (a control's pressed and disabled tint, a ball's trail, the
+    // sparks of an emitter), while everything the game itself reads goes on as ever, so a game
+    // plays the same either way. Off unless the host's owner turns it on.
+    void SetUnseen(bool unseen) { mUnseen = unseen; }
+    bool IsUnseen() const { return mUnseen; }
+
     // A screen of the phone's own in front of the game (a full-screen ad): as when another app
     // comes to the front, the application is paused (OnApplicationPause(true) reaches every active
     // component unless it already was paused), but frames go on for that screen. Such a frame
@@ -110,6 +117,7 @@ private:
     std::string mSceneName;
     double mFixedAccumulator = 0;
     bool mPaused = false; // by the host
+    bool mUnseen = false;
     int mForegroundScreens = 0;
     bool mQuit = false;
     bool mQuitNotified = false;

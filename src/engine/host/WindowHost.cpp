@@ -151,8 +151,11 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const Options& opti
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(sdl, &outW, &outH);
     host->mRenderer = std::make_unique<Renderer>(engine, sdl, outW, outH, Renderer::Schedule::EveryFrame);
-    Log::Info("WindowHost: {} x {} window ({}), {} renderer, output {} x {}, vsync {}", width, height, driver,
-              info.name, outW, outH, host->mVsync ? "on" : "off");
+    // No graphics card draws: the engine's own rasteriser draws the frames, as in a headless run,
+    // and SDL only puts them into the window.
+    const bool own = (info.flags & SDL_RENDERER_SOFTWARE) != 0 && host->mRenderer->DrawInOwnPicture();
+    Log::Info("WindowHost: {} x {} window ({}), {} renderer{}, output {} x {}, vsync {}", width, height, driver,
+              info.name, own ? " showing the engine's own picture" : "", outW, outH, host->mVsync ? "on" : "off");
     // A game in a window is heard: its audio system opens the sound device (and falls back to
     // the null output, with one warning, when there is none).
     host->mSoundWasAsked = AudioSystem::GetPreferredOutput() == AudioSystem::Output::Device;
@@ -180,14 +183,14 @@ WindowHost::~WindowHost()
 void WindowHost::UpdateOutputSize()
 {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(mRenderer->Sdl(), &w, &h);
+    SDL_GetRendererOutputSize(mRenderer->OutputSdl(), &w, &h);
     mRenderer->SetOutputSize(w, h);
 }
 
 void WindowHost::Repaint()
 {
     mRenderer->Render();
-    SDL_RenderPresent(mRenderer->Sdl());
+    mRenderer->Present();
     mRenderer->TakeFrameDrawn();
 }
 
@@ -197,6 +200,29 @@ bool WindowHost::Minimise()
         return false;
     SDL_MinimizeWindow(mWindow);
     return true;
+}
+
+bool WindowHost::SendToBack()
+{
+    if (!Minimise())
+        return false;
+    mSentToBackAt = std::chrono::steady_clock::now();
+    return true;
+}
+
+void WindowHost::CheckSentToBack()
+{
+    if (!mSentToBackAt || !mWindow)
+        return;
+    if (std::chrono::steady_clock::now() - *mSentToBackAt < std::chrono::duration<double>(kSendToBackCheckSeconds))
+        return;
+    mSentToBackAt.reset();
+    const Uint32 flags = SDL_GetWindowFlags(mWindow);
+    if (mMinimised || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0)
+        return;
+    Log::Info("WindowHost: the window is still shown a second after it was sent to the background (no window "
+              "manager minimised it); the game ends as if its window had been closed");
+    mEngine.Quit();
 }
 
 void WindowHost::HandleEvent(const SDL_Event& e)
@@ -310,6 +336,7 @@ void WindowHost::Run(std::optional<uint64_t> lastFrame)
     double accumulator = 0;
     SDL_Event e;
     while (!done()) {
+        CheckSentToBack();
         if (mEngine.IsSuspended()) {
             // Nothing runs while paused: sleep in the event queue instead of spinning.
             if (SDL_WaitEventTimeout(&e, 100))
@@ -339,7 +366,7 @@ void WindowHost::Run(std::optional<uint64_t> lastFrame)
             accumulator -= step;
         }
         if (mRenderer->TakeFrameDrawn())
-            SDL_RenderPresent(mRenderer->Sdl());
+            mRenderer->Present();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/host/FrameTimes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,7 +33,13 @@ class Renderer;
 //
 // Between frames the loop sleeps until the next one is due. Where OpenGL is drawn by the CPU
 // (llvmpipe and the like: virtual machines, remote desktops, Xvfb) the window uses SDL's software
-// renderer instead, which draws the same frames for about a quarter of the CPU.
+// renderer instead, which draws the same frames for about a quarter of the CPU. Whenever SDL's
+// software renderer draws the window (that case, SDL_RENDER_DRIVER=software, no accelerated
+// renderer at all), the frames are drawn by the engine's own rasteriser into a picture of the
+// window's size, exactly as a headless run draws them, and SDL only copies that picture into the
+// window (Renderer::DrawInOwnPicture): a headless screenshot is what such a window shows. A
+// graphics card draws by OpenGL's rules (edges, filtered textures), close to that picture but not
+// equal to it.
 class WindowHost {
 public:
     enum class Mode { Window, Headless };
@@ -77,6 +84,11 @@ public:
     void HandleEvent(const SDL_Event& event);
     // Minimises the window, as the phone's "send to background" does; false when headless.
     bool Minimise();
+    // The phone's "send to background": minimises the window, and where it is still shown a
+    // second later (a desktop without a window manager, as under Xvfb) ends the run as closing
+    // the window does. False when headless (nothing to send anywhere).
+    bool SendToBack();
+    static constexpr double kSendToBackCheckSeconds = 1.0;
 
     static constexpr int kMaxCatchUp = 4;
 
@@ -95,6 +107,9 @@ private:
     bool mVsync = false;
     bool mHadFocus = false;
     bool mMinimised = false;
+    // When SendToBack last asked for the window to go (checked a second later).
+    std::optional<std::chrono::steady_clock::time_point> mSentToBackAt;
+    void CheckSentToBack();
     bool mFocused = false;
     bool mVideoStarted = false;
     // The window asks the audio system for the sound device; what was asked before comes back

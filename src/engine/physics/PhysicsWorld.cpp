@@ -15,6 +15,16 @@
 #include <cassert>
 #include <cstdint>
 
+// Box2D times the parts of every step for its profile (b2World::GetProfile) with a stopwatch
+// that reads the wall clock several times per island per step: with a few dozen balls that is a
+// fifth of the step's CPU, on every step of every game. Nothing in the game reads the profile, so
+// the stopwatch is replaced here for the whole program (the library calls it through its symbol
+// table, so these definitions take the place of its own): it never reads the clock and every
+// profile figure is 0. The step's results do not depend on it.
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.0f; }
+
 namespace bb {
 
 namespace {

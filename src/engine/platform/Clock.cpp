@@ -99,6 +99,59 @@ int64_t Clock::ToUnixUtc(const DateTime& utc)
            utc.hour * 3600 + utc.minute * 60 + utc.second;
 }
 
+int Clock::LocalOffsetSeconds(int64_t unixSeconds)
+{
+    const DateTime local = FromUnixLocal(unixSeconds);
+    return static_cast<int>(ToUnixUtc(local) - unixSeconds);
+}
+
+std::string Clock::LocalIso8601WithOffset(int64_t unixSeconds)
+{
+    const int offset = LocalOffsetSeconds(unixSeconds);
+    const int minutes = (offset < 0 ? -offset : offset) / 60;
+    return fmt::format("{}{}{:02}:{:02}", FromUnixLocal(unixSeconds).ToIso8601(), offset < 0 ? '-' : '+', minutes / 60,
+                       minutes % 60);
+}
+
+std::optional<int64_t> Clock::ParseInstant(std::string_view text)
+{
+    constexpr size_t kLocal = 19; // "YYYY-MM-DDTHH:MM:SS"
+    if (text.size() < kLocal)
+        return std::nullopt;
+    const std::optional<DateTime> at = DateTime::FromIso8601(text.substr(0, kLocal));
+    if (!at)
+        return std::nullopt;
+    const std::string_view zone = text.substr(kLocal);
+    if (zone.empty()) {
+        // A local time: the instant whose local reading it is. mktime settles the daylight-saving
+        // side itself; an hour that a change skips comes out an hour on, which is near enough.
+        std::tm tm{};
+        tm.tm_year = at->year - 1900;
+        tm.tm_mon = at->month - 1;
+        tm.tm_mday = at->day;
+        tm.tm_hour = at->hour;
+        tm.tm_min = at->minute;
+        tm.tm_sec = at->second;
+        tm.tm_isdst = -1;
+        const std::time_t t = std::mktime(&tm);
+        if (t == static_cast<std::time_t>(-1))
+            return std::nullopt;
+        return static_cast<int64_t>(t);
+    }
+    if (zone == "Z")
+        return ToUnixUtc(*at);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !digit(zone[1]) || !digit(zone[2]) ||
+        zone[3] != ':' || !digit(zone[4]) || !digit(zone[5]))
+        return std::nullopt;
+    const int hours = (zone[1] - '0') * 10 + (zone[2] - '0');
+    const int minutes = (zone[4] - '0') * 10 + (zone[5] - '0');
+    if (hours > 18 || minutes > 59)
+        return std::nullopt;
+    const int offset = (hours * 3600 + minutes * 60) * (zone[0] == '-' ? -1 : 1);
+    return ToUnixUtc(*at) - offset;
+}
+
 int64_t Clock::SecondsBetween(const DateTime& from, const DateTime& to) { return ToUnixUtc(to) - ToUnixUtc(from); }
 
 void Clock::SetFixedNow(std::optional<int64_t> unixSeconds) { gFixedNow = unixSeconds; }

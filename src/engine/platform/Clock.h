@@ -29,6 +29,14 @@ public:
     static DateTime FromUnixUtc(int64_t seconds);
     static DateTime FromUnixLocal(int64_t seconds);
     static int64_t ToUnixUtc(const DateTime& utc);
+    // Seconds east of UTC of the local zone at that instant (daylight saving included).
+    static int LocalOffsetSeconds(int64_t unixSeconds);
+    // The local time of the instant with its offset: "2027-03-01T12:00:00+01:00".
+    static std::string LocalIso8601WithOffset(int64_t unixSeconds);
+    // The instant a stored time names: "YYYY-MM-DDTHH:MM:SS" followed by "Z" or "+HH:MM" /
+    // "-HH:MM" exactly, or without a zone, read as a local time of the current zone (the form
+    // older versions wrote). Anything else is none.
+    static std::optional<int64_t> ParseInstant(std::string_view text);
 
     // Pins the clock at `unixSeconds` (tests); nullopt returns to the real clock.
     static void SetFixedNow(std::optional<int64_t> unixSeconds);

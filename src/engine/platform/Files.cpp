@@ -151,6 +151,18 @@ bool Files::FileExists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool Files::IsLink(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool Files::PlainFileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool Files::DirectoryExists(const std::string& path)
 {
     struct stat st {};
@@ -210,13 +222,17 @@ FileResult Files::WriteAtomic(const std::string& path, std::span<const uint8_t> 
     return result;
 }
 
-FileReadResult Files::ReadAll(const std::string& path)
+FileReadResult Files::ReadAll(const std::string& path, Links links)
 {
     FileReadResult result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool refuse = links == Links::Refuse;
+    // Not following and not waiting: a pipe under the name would block the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (refuse ? O_NOFOLLOW | O_NONBLOCK : 0));
     if (fd < 0) {
         result.ok = false;
-        result.message = fmt::format("Files: cannot open {}: {}", path, Reason());
+        result.message = refuse && errno == ELOOP
+                             ? fmt::format("Files: {} is a symbolic link, which is not followed", path)
+                             : fmt::format("Files: cannot open {}: {}", path, Reason());
         return result;
     }
     struct stat st {};
@@ -224,6 +240,12 @@ FileReadResult Files::ReadAll(const std::string& path)
         ::close(fd);
         result.ok = false;
         result.message = fmt::format("Files: {} is a directory", path);
+        return result;
+    }
+    if (refuse && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.ok = false;
+        result.message = fmt::format("Files: {} is not a regular file", path);
         return result;
     }
     if (st.st_size > 0)

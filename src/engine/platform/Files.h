@@ -38,8 +38,8 @@ public:
     static const std::string& DataDir();
     static void SetDataDir(std::string dir);
 
-    // The engine's resource folder (Resources::Root: $BOUNCEBACK_RESOURCES, else the build's
-    // resources/ folder, unless set).
+    // The engine's resource folder (Resources::Root: $BOUNCEBACK_RESOURCES, else the data folder
+    // installed beside the executable, unless set).
     static const std::string& ResourceDir();
     static void SetResourceDir(std::string dir);
 
@@ -52,6 +52,11 @@ public:
 
     static bool Exists(const std::string& path);
     static bool FileExists(const std::string& path);
+    // The path itself is a symbolic link (dangling or not).
+    static bool IsLink(const std::string& path);
+    // A regular file that is not reached through a symbolic link of its own name: the test for
+    // the data folder's files, which are never followed through links.
+    static bool PlainFileExists(const std::string& path);
     static bool DirectoryExists(const std::string& path);
 
     // Creates the directory and its missing parents; succeeds when it already exists.
@@ -63,7 +68,10 @@ public:
     static FileResult WriteAtomic(const std::string& path, std::span<const uint8_t> bytes);
     static FileResult WriteAtomic(const std::string& path, std::string_view text);
 
-    static FileReadResult ReadAll(const std::string& path);
+    // Links::Refuse, for the data folder's files: a symbolic link, a device or a pipe under the
+    // name is not opened or followed; the message says what it is.
+    enum class Links { Follow, Refuse };
+    static FileReadResult ReadAll(const std::string& path, Links links = Links::Follow);
 
     // Removes a file; succeeds when there was none.
     static FileResult Remove(const std::string& path);

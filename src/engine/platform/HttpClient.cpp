@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Version.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -189,7 +190,8 @@ HttpClient::RequestId HttpClient::Get(const std::string& uri, Completion complet
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // Compressed bodies are welcome; the size cap applies to what they expand to.
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "BounceBack/1.0");
+    static const std::string userAgent = std::string("BounceBack/") + Version::Text();
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
     for (const std::string& header : options.headers) {
         if (header.find_first_of("\r\n") != std::string::npos) {
             Log::Warn("HttpClient: header with a line break dropped");

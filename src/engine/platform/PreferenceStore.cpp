@@ -136,6 +136,14 @@ PreferenceStore::~PreferenceStore()
 void PreferenceStore::Open()
 {
     std::optional<OpenError> error;
+    SetAsideLinkedSideFiles();
+    if (const std::string link = LinkAmongFiles(); !link.empty()) {
+        // A link in the data folder is never followed: whatever it points at is not the game's
+        // store. It is set aside like a damaged file, without reading anything through it.
+        error = OpenError{SQLITE_CANTOPEN, fmt::format("{} is a symbolic link", link), true};
+        ReplaceDamaged(error->message, false);
+        return;
+    }
     if (Files::Exists(mPath) && !Files::FileExists(mPath))
         error = OpenError{SQLITE_CANTOPEN, "it is not a file", true};
     else
@@ -161,9 +169,54 @@ void PreferenceStore::Open()
                              : read.status == PreferenceReader::Status::Missing
                                  ? std::string("starting from default records")
                                  : fmt::format("it cannot be read either ({}), so starting from default records", read.message);
-    Log::Error("Prefs: cannot open {} for saving ({}); {}, kept in memory only for this run; the file is left as it "
-               "is and opened again at the next start",
+    Log::Error("Prefs: cannot open {} for saving ({}); {}, kept in memory only until a save can write them; the file "
+               "is left as it is and tried again at every save",
                mPath, error->message, what);
+    mRetryOpen = true;
+    mFlushFailing = true; // said here; the saves that fail as well are not logged again
+}
+
+std::string PreferenceStore::LinkAmongFiles() const
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (const std::string path = mPath + suffix; Files::IsLink(path))
+            return path;
+    return {};
+}
+
+void PreferenceStore::SetAsideLinkedSideFiles()
+{
+    // A log or shared-memory file of the store that is a link belongs to no store of ours; it is
+    // moved out of the way unread, and the store itself is opened as usual.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string side = mPath + suffix;
+        if (!Files::IsLink(side))
+            continue;
+        const std::string aside = fmt::format("{}.link-{}", side, Clock::UnixSeconds());
+        if (FileResult moved = Files::Rename(side, aside); moved)
+            Log::Error("Prefs: {} is a symbolic link, which is not followed; kept as {}", side, aside);
+        else
+            Log::Error("Prefs: {} is a symbolic link, which is not followed, and cannot be moved: {}", side,
+                       moved.message);
+    }
+}
+
+bool PreferenceStore::Reopen()
+{
+    // The records in memory are the truth (the file is unchanged since it was read: one copy
+    // of the game owns the folder); only the open is tried, and the pending changes stay.
+    std::map<std::string, std::string, std::less<>> kept = std::move(mValues);
+    std::optional<OpenError> error = LinkAmongFiles().empty()
+                                         ? TryOpen()
+                                         : std::optional<OpenError>(OpenError{SQLITE_CANTOPEN, "a symbolic link", true});
+    mValues = std::move(kept);
+    if (error) {
+        Close();
+        return false;
+    }
+    mRetryOpen = false;
+    Log::Info("Prefs: {} can be written again; saving the {} changes kept in memory", mPath, mPending.size());
+    return true;
 }
 
 std::optional<PreferenceStore::OpenError> PreferenceStore::TryOpen()
@@ -176,7 +229,8 @@ std::optional<PreferenceStore::OpenError> PreferenceStore::TryOpen()
         return error;
     };
 
-    int rc = sqlite3_open_v2(mPath.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(mPath.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK)
         return fail(rc, "open");
     sqlite3_extended_result_codes(mDb, 1);
@@ -266,11 +320,11 @@ void PreferenceStore::Close()
     }
 }
 
-void PreferenceStore::ReplaceDamaged(const std::string& reason)
+void PreferenceStore::ReplaceDamaged(const std::string& reason, bool readable)
 {
     Close();
     // Whatever happens next, the run plays with every row that can still be read.
-    const PreferenceReader::Values rescued = PreferenceReader::Salvage(mPath);
+    const PreferenceReader::Values rescued = readable ? PreferenceReader::Salvage(mPath) : PreferenceReader::Values{};
     mValues = rescued;
 
     // The rescued rows are safe in a complete new file before the damaged one is moved: a
@@ -319,7 +373,7 @@ bool PreferenceStore::MoveAside()
     // replayed into the new file.
     for (const char* suffix : {"-wal", "-shm"}) {
         const std::string side = mPath + suffix;
-        if (!Files::Exists(side))
+        if (!Files::Exists(side) && !Files::IsLink(side))
             continue;
         if (FileResult moved = Files::Rename(side, aside + suffix); !moved) {
             Log::Error("Prefs: {}", moved.message);
@@ -400,6 +454,14 @@ PrefsResult PreferenceStore::Flush()
 {
     if (mPending.empty())
         return {};
+    if (mDb == nullptr && mRetryOpen && !Reopen()) {
+        // The disk or the folder still fails: the changes stay pending for the next save.
+        PrefsResult result{false, fmt::format("Prefs: not saved, {} still cannot be opened for saving", mPath)};
+        if (!mFlushFailing)
+            Log::Error("{}; the changes are kept and saved with the next flush that succeeds", result.message);
+        mFlushFailing = true;
+        return result;
+    }
     if (mDb == nullptr) {
         // Memory-only run: the values live in mValues; there is nowhere to write them.
         mPending.clear();

@@ -37,9 +37,11 @@ struct [[nodiscard]] PrefsResult {
 //
 // A sound file that cannot be opened for saving (a full disk, a read-only folder, an I/O error,
 // a file that is busy) is never touched: the store reads what it can from it read-only, keeps
-// that in memory only for the run (saves fail), logs why once and opens the file again at the
-// next start. A flush that fails during the run is logged once until saving works again; its
-// changes stay pending. The game never stops for any of it.
+// that in memory, logs why once, and tries the file again at every flush; the changes stay
+// pending (in memory) until one succeeds. The store's file, or its log, as a symbolic link is
+// never followed: it is set aside like a damaged file, with nothing read through it. A flush
+// that fails during the run is logged once until saving works again; its changes stay pending.
+// The game never stops for any of it.
 //
 // Main thread only. Keys and values are arbitrary bytes and only ever reach SQLite as bound
 // parameters.
@@ -100,7 +102,14 @@ private:
     void Open();
     std::optional<OpenError> TryOpen();
     void Close();
-    void ReplaceDamaged(const std::string& reason);
+    // `readable` false: nothing is read from the file (a link is never followed).
+    void ReplaceDamaged(const std::string& reason, bool readable = true);
+    // The store's file or a side file of it that is a symbolic link, "" when none is.
+    std::string LinkAmongFiles() const;
+    void SetAsideLinkedSideFiles();
+    // Tries the file again after a start that could not open it for saving; keeps the records
+    // in memory and the pending changes either way.
+    bool Reopen();
     bool MoveAside();
     void FinishInterruptedReplacement();
 
@@ -114,6 +123,9 @@ private:
     std::map<std::string, std::optional<std::string>, std::less<>> mPending;
     // The last flush failed (logged once; the next success says so).
     bool mFlushFailing = false;
+    // The file is sound but could not be opened for saving at the start (full disk, read-only
+    // folder): every flush tries it again.
+    bool mRetryOpen = false;
 };
 
 } // namespace bb

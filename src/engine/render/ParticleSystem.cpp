@@ -1,5 +1,6 @@
 #include "engine/render/ParticleSystem.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -96,6 +97,10 @@ void ParticleSystem::Clear() { mParticles.clear(); }
 
 void ParticleSystem::Emit(int count)
 {
+    // Sparks are only ever drawn: unseen frames make none (the emitter still plays, emits and
+    // stops on its clock as ever).
+    if (Engine::Current().IsUnseen())
+        return;
     GameObject* node = GetGameObject();
     const Vector2 origin = node->GetWorldPosition().XY();
     const float up = (node->GetWorldRotation() + 90.0f) * math::kDeg2Rad;

@@ -34,6 +34,16 @@ void RenderContext::SetDirectTarget(SDL_Surface* surface)
     mDirect = surface ? std::make_unique<SoftwareRaster>(surface) : nullptr;
 }
 
+void RenderContext::Retarget(SDL_Renderer* renderer, uint64_t rendererId)
+{
+    mVertices.clear();
+    mIndices.clear();
+    mBatchTexture = nullptr;
+    mClip[2] = 0;
+    mRenderer = renderer;
+    mRendererId = rendererId;
+}
+
 void RenderContext::BeginFrame(Vector2 cameraCentre, float orthographicSize, const Letterbox& output)
 {
     mOutput = output;

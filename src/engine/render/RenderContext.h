@@ -50,9 +50,13 @@ public:
     void EndFrame();
 
     SDL_Renderer* Sdl() const { return mRenderer; }
-    // The software renderer's own picture (headless runs): sprites and solid triangles are then
-    // drawn straight into it, which is several times faster than SDL's generic software paths.
-    // Null turns it off; it is only used while the renderer draws to that picture.
+    // Draws with another SDL renderer from the next frame on (the renderer's picture changed
+    // size); textures made with the old one are made again on first use.
+    void Retarget(SDL_Renderer* renderer, uint64_t rendererId);
+    // The software renderer's own picture (headless runs, and windows no graphics card draws):
+    // sprites and solid triangles are then drawn straight into it, which is several times faster
+    // than SDL's generic software paths. Null turns it off; it is only used while the renderer
+    // draws to that picture.
     void SetDirectTarget(SDL_Surface* surface);
     void SetDirectActive(bool active) { mDirectActive = active; }
     SDL_Texture* Acquire(Texture& texture);

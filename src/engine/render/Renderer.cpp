@@ -70,11 +70,99 @@ Renderer::~Renderer()
     RenderDevice::Unregister(mDeviceId);
     if (mRenderer)
         SDL_DestroyRenderer(mRenderer); // frees every texture made with it, the capture target too
+    if (mWindow)
+        SDL_DestroyRenderer(mWindow); // and the streaming texture with it
+    if (mPicture)
+        SDL_FreeSurface(mPicture);
 }
 
 Renderer* Renderer::Current() { return gCurrent; }
 
-void Renderer::SetOutputSize(int width, int height) { mLetterbox = Letterbox::Fit(width, height); }
+void Renderer::SetOutputSize(int width, int height)
+{
+    mLetterbox = Letterbox::Fit(width, height);
+    if (mWindow && mPicture && (mPicture->w != width || mPicture->h != height) && width > 0 && height > 0)
+        MakePicture(width, height); // on failure the old picture is kept, shown scaled to the window
+}
+
+bool Renderer::DrawInOwnPicture()
+{
+    if (mWindow)
+        return true;
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(mRenderer, &width, &height) != 0 || width <= 0 || height <= 0) {
+        Log::Warn("Renderer: the window has no size to draw at ({}); drawing through SDL", SDL_GetError());
+        return false;
+    }
+    mWindow = mRenderer;
+    if (!MakePicture(width, height)) {
+        mWindow = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool Renderer::MakePicture(int width, int height)
+{
+    // The texture takes the window's own layout when that is 32-bit RGB (as on X and most
+    // desktops): putting it into the window is then a plain copy. Alpha is never shown.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_Window* window = SDL_RenderGetWindow(mWindow))
+        if (SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888)
+            format = SDL_PIXELFORMAT_RGB888;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* drawing = picture ? SDL_CreateSoftwareRenderer(picture) : nullptr;
+    SDL_Texture* stream = drawing ? SDL_CreateTexture(mWindow, format, SDL_TEXTUREACCESS_STREAMING, width, height) : nullptr;
+    if (!stream) {
+        Log::Warn("Renderer: cannot make a {} x {} picture for the window: {}", width, height, SDL_GetError());
+        if (drawing)
+            SDL_DestroyRenderer(drawing);
+        if (picture)
+            SDL_FreeSurface(picture);
+        return false;
+    }
+    SDL_SetTextureBlendMode(stream, SDL_BLENDMODE_NONE);
+    if (mStream)
+        SDL_DestroyTexture(mStream);
+    mStream = stream;
+    SwapDrawing(drawing, picture);
+    return true;
+}
+
+void Renderer::SwapDrawing(SDL_Renderer* renderer, SDL_Surface* picture)
+{
+    SDL_Renderer* oldRenderer = mRenderer;
+    SDL_Surface* oldPicture = mPicture;
+    RenderDevice::Unregister(mDeviceId);
+    mRenderer = renderer;
+    mPicture = picture;
+    mDeviceId = RenderDevice::Register(renderer);
+    mContext.Retarget(renderer, mDeviceId);
+    mContext.SetDirectTarget(picture);
+    if (oldRenderer != mWindow) {
+        SDL_DestroyRenderer(oldRenderer); // with its textures, the capture target among them
+        mCaptureTarget = nullptr;
+    }
+    if (oldPicture)
+        SDL_FreeSurface(oldPicture);
+}
+
+void Renderer::ShowPicture()
+{
+    SDL_RenderFlush(mRenderer); // what SDL has queued for the picture is drawn first
+    SDL_UpdateTexture(mStream, nullptr, mPicture->pixels, mPicture->pitch);
+    SDL_RenderCopy(mWindow, mStream, nullptr, nullptr);
+}
+
+void Renderer::Present()
+{
+    if (!mWindow) {
+        SDL_RenderPresent(mRenderer);
+        return;
+    }
+    ShowPicture();
+    SDL_RenderPresent(mWindow);
+}
 
 bool Renderer::TakeFrameDrawn()
 {
@@ -247,9 +335,57 @@ void Renderer::Collect(GameObject* node, Walk walk)
             Collect(child, walk);
 }
 
+bool Renderer::CaptureOwnPicture(std::vector<uint32_t>& argb)
+{
+    const Letterbox exact = Letterbox::Fit(Screen::kWidth, Screen::kHeight);
+    const SDL_Rect all{0, 0, Screen::kWidth, Screen::kHeight};
+    if (mPicture->w == Screen::kWidth && mPicture->h == Screen::kHeight) {
+        // The frame goes into the window and is read back from there: the capture is what the
+        // window shows.
+        DrawScene(exact);
+        ShowPicture();
+        mFrameDrawn = true;
+        if (SDL_RenderReadPixels(mWindow, &all, SDL_PIXELFORMAT_ARGB8888, argb.data(), Screen::kWidth * 4) != 0) {
+            Log::Error("Renderer: cannot read the frame back from the window: {}", SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+    // A window of another size: the same rasteriser draws the game view once more at 720 x 1280,
+    // into a picture of that size; the window's own picture comes back for the next frame.
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, Screen::kWidth, Screen::kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* drawing = shot ? SDL_CreateSoftwareRenderer(shot) : nullptr;
+    if (!drawing) {
+        Log::Error("Renderer: cannot make the capture picture: {}", SDL_GetError());
+        if (shot)
+            SDL_FreeSurface(shot);
+        return false;
+    }
+    const int width = mPicture->w, height = mPicture->h;
+    SwapDrawing(drawing, shot);
+    DrawScene(exact);
+    const int rc = SDL_RenderReadPixels(mRenderer, &all, SDL_PIXELFORMAT_ARGB8888, argb.data(), Screen::kWidth * 4);
+    if (rc != 0)
+        Log::Error("Renderer: cannot read the frame back: {}", SDL_GetError());
+    if (!MakePicture(width, height)) {
+        // Keep drawing at 720 x 1280 rather than not at all; the window shows it scaled.
+        Log::Warn("Renderer: the window's picture could not be made again; drawing at 720 x 1280");
+        SDL_Texture* stream = SDL_CreateTexture(mWindow, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                                Screen::kWidth, Screen::kHeight);
+        if (stream) {
+            if (mStream)
+                SDL_DestroyTexture(mStream);
+            mStream = stream;
+        }
+    }
+    return rc == 0;
+}
+
 bool Renderer::CaptureGameView(std::vector<uint32_t>& argb)
 {
     argb.assign(static_cast<size_t>(Screen::kWidth) * Screen::kHeight, 0);
+    if (mWindow)
+        return CaptureOwnPicture(argb);
     const Letterbox exact = Letterbox::Fit(Screen::kWidth, Screen::kHeight);
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(mRenderer, &outW, &outH);

@@ -26,10 +26,15 @@ class Graphic;
 // takes one place in that order and draws its graphics in hierarchy order, with the alpha of
 // their canvas groups and the clipping of their rect masks.
 //
-// It owns the SDL renderer it is given. Screenshots are taken right after the requested frame's
-// render, at 720 x 1280 whatever the output size. With Schedule::OnDemand (headless runs) only
-// the frames that are captured are drawn, since nothing else would ever see them; trails and
-// particles advance in their own hooks, so skipped frames do not change what a capture shows.
+// It owns the SDL renderer it is given. Where that renderer draws into a window in software (no
+// graphics card draws), DrawInOwnPicture has the engine draw each frame into a picture of its own
+// with the same rasteriser a headless run uses, and the window's renderer only shows that picture
+// through a streaming texture: what a headless run saves is then what the window shows, pixel for
+// pixel. Screenshots are taken right after the requested frame's render, at 720 x 1280 whatever
+// the output size (read back from the window when it is that size). With Schedule::OnDemand
+// (headless runs) only the frames that are captured are drawn, since nothing else would ever see
+// them; trails and particles advance in their own hooks, so skipped frames do not change what a
+// capture shows.
 class Renderer {
 public:
     enum class Schedule { EveryFrame, OnDemand };
@@ -42,6 +47,13 @@ public:
     // The live renderer, if any (the launcher and the device bridge reach it here).
     static Renderer* Current();
 
+    // Draws from now on into a picture of the output's size with the engine's own rasteriser;
+    // the SDL renderer given at construction then only shows that picture (see Present). False,
+    // after one log line, when the picture cannot be made: drawing then goes on through SDL.
+    bool DrawInOwnPicture();
+    bool DrawsOwnPicture() const { return mWindow != nullptr; }
+
+    // The output's size changed (the window was resized).
     void SetOutputSize(int width, int height);
     // The picture a software renderer draws into, when the engine owns it (headless): enables
     // the direct drawing paths of RenderContext.
@@ -57,6 +69,9 @@ public:
     void SetNextFrameShown(bool shown) { mNextFrameShown = shown; }
     // Whether a frame drew into the output since the last call (the host then presents it).
     bool TakeFrameDrawn();
+    // Shows the drawn frame: in the window, or, with DrawInOwnPicture, by putting the picture
+    // into the window first.
+    void Present();
 
     // Saves the frame `frame` (Time::FrameCount, from 1) as a PNG at `path` after its render.
     void RequestScreenshot(uint64_t frame, std::string path);
@@ -66,7 +81,10 @@ public:
     bool SaveGameView(const std::string& path);
 
     const RenderStats& LastStats() const { return mContext.Stats(); }
+    // The SDL renderer that draws the frames (with DrawInOwnPicture, the one drawing into the
+    // engine's picture), and the one that draws into the output itself (the window's).
     SDL_Renderer* Sdl() const { return mRenderer; }
+    SDL_Renderer* OutputSdl() const { return mWindow ? mWindow : mRenderer; }
     uint64_t DeviceId() const { return mDeviceId; }
 
 private:
@@ -95,6 +113,14 @@ private:
     void DrawScene(const Letterbox& view);
     void Collect(GameObject* node, Walk walk);
     uint32_t NewCanvas(const Canvas* canvas);
+    // DrawInOwnPicture: a picture of `width` x `height`, the software renderer that draws into
+    // it and the streaming texture that shows it in the window replace the ones in use.
+    bool MakePicture(int width, int height);
+    // Draws with `renderer` into `picture` from now on; the renderer and picture before go.
+    void SwapDrawing(SDL_Renderer* renderer, SDL_Surface* picture);
+    // Puts the engine's picture into the window's renderer (not yet presented).
+    void ShowPicture();
+    bool CaptureOwnPicture(std::vector<uint32_t>& argb);
 
     Engine* mEngine;
     SDL_Renderer* mRenderer;
@@ -106,6 +132,11 @@ private:
     bool mFrameDrawn = false;
     RenderContext mContext;
     SDL_Texture* mCaptureTarget = nullptr;
+    // DrawInOwnPicture: the window's renderer, the engine's picture and the texture that shows
+    // it (of the window's renderer).
+    SDL_Renderer* mWindow = nullptr;
+    SDL_Surface* mPicture = nullptr;
+    SDL_Texture* mStream = nullptr;
     struct Shot {
         uint64_t frame;
         std::string path;

@@ -14,8 +14,9 @@ struct RenderVertex;
 // colour and alpha modulation, flips), solid triangles and convex quads (trails, plain
 // rectangles) and textured triangles of one tint each (particles, radial fills, turned sprites).
 // Blits walk the texture's alpha runs, so a ball sprite's clear corners cost nothing, its face is
-// a copy and only its soft edge is blended. Used only where the output is a picture the engine
-// owns (headless runs and captures); everything else goes through SDL.
+// a copy and only its soft edge is blended. Used where the output is a picture the engine owns:
+// headless runs, captures, and windows that no graphics card draws (the window then shows that
+// picture); everything else goes through SDL.
 class SoftwareRaster {
 public:
     explicit SoftwareRaster(SDL_Surface* target);

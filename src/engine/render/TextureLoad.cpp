@@ -1,6 +1,7 @@
 #include "engine/render/TextureLoad.h"
 
 #include "engine/core/Engine.h"
+#include "engine/platform/Files.h"
 #include "engine/render/ImageCheck.h"
 #include "engine/render/Texture.h"
 
@@ -107,6 +108,12 @@ void TextureLoad::Advance()
 {
     switch (mStage) {
     case Stage::Read: {
+        // A downloaded picture lives in the data folder, whose files are never followed
+        // through a symbolic link.
+        if (mOrigin == Origin::Downloaded && Files::IsLink(mPath)) {
+            Fail("TextureLoad: '" + mPath + "' is a symbolic link, which is not followed");
+            return;
+        }
         std::ifstream in(mPath, std::ios::binary | std::ios::ate);
         if (!in) {
             Fail("TextureLoad: cannot open '" + mPath + "'");

@@ -1,5 +1,6 @@
 #include "engine/render/TrailRenderer.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -90,6 +91,8 @@ void TrailRenderer::Expire(double now)
 
 void TrailRenderer::LateUpdate()
 {
+    if (Engine::Current().IsUnseen())
+        return; // a trail is only ever drawn
     const double now = Time::Now();
     Expire(now);
     if (!emitting)

@@ -1,5 +1,6 @@
 #include "engine/ui/Selectable.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -106,8 +107,13 @@ void Selectable::OnDisable()
 }
 
 // The state can change without an event (a CanvasGroup above switched), so it is compared once
-// a frame; the look is only written when it changed.
-void Selectable::LateUpdate() { RefreshLook(); }
+// a frame; the look is only written when it changed. Unseen frames leave the look as it is (the
+// first frame seen again brings it up to date).
+void Selectable::LateUpdate()
+{
+    if (!Engine::Current().IsUnseen())
+        RefreshLook();
+}
 
 void Selectable::OnPointerDown(PointerEventData& e)
 {

@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/demo/GalleryBoard.h"
 #include "engine/host/TestDisplay.h"
+#include "support/PicturesApart.h"
 #include "support/RunCommand.h"
 
 #include <SDL.h>
@@ -217,6 +218,46 @@ TEST(GalleryWindowLaunch, TheGameOpensTheGalleryInAWindowAndCapturesItsFrames)
     };
     EXPECT_EQ(be32(16), 720u);
     EXPECT_EQ(be32(20), 1280u);
+    // And it is the picture a headless run saves of the same frame, though the window (the
+    // display's size picks it) is not 720 x 1280.
+    EXPECT_EQ(out.find("output 720 x 1280"), std::string::npos) << out;
+    const std::string headless = dir / "headless.png";
+    const RunResult again = RunCommand(std::string(BB_BOUNCEBACK_EXE) + " --headless --scene Gallery --frames 30 --screenshot 30:" +
+                                       headless + " --data-dir " + dir.Path() + " 2>&1");
+    ASSERT_EQ(again.exitCode, 0) << again.out;
+    const double apart = PercentApart(shot, headless, 16);
+    EXPECT_GE(apart, 0);
+    EXPECT_LE(apart, 0.5) << apart << " % of the pixels are more than 16 levels apart";
+}
+
+// A resized window is drawn at its new size: the game view letterboxed in the middle, black bars
+// beside it, as the window shows it.
+TEST_F(GalleryWindow, AResizedWindowShowsTheGameViewLetterboxedAtItsNewSize)
+{
+    ASSERT_TRUE(host->GetRenderer().DrawsOwnPicture()) << "the test display's window is drawn in software";
+    SDL_Renderer* output = host->GetRenderer().OutputSdl();
+    SDL_SetWindowSize(host->GetSdlWindow(), 600, 640);
+    int w = 0, h = 0;
+    for (int i = 0; i < 120 && w != 600; ++i) {
+        Frames(1); // the X server answers the resize in its own time
+        SDL_GetRendererOutputSize(output, &w, &h);
+    }
+    ASSERT_EQ(w, 600);
+    ASSERT_EQ(h, 640);
+    Frames(2);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    ASSERT_EQ(SDL_RenderReadPixels(output, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4), 0) << SDL_GetError();
+    // 640 high makes the view 360 wide: bars 120 wide on either side.
+    auto columnIsBlack = [&](int x) {
+        for (int y = 0; y < h; ++y)
+            if ((pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] & 0xFFFFFF) != 0)
+                return false;
+        return true;
+    };
+    for (int x : {0, 60, 117, 482, 540, 599})
+        EXPECT_TRUE(columnIsBlack(x)) << "column " << x << " lies in a bar";
+    for (int x : {123, 300, 476})
+        EXPECT_FALSE(columnIsBlack(x)) << "column " << x << " lies in the game view";
 }
 
 // A screen of the phone's own over the paused game (the store sheet, an ad) keeps the window's

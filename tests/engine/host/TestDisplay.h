@@ -73,7 +73,8 @@ struct XLib {
 // with the reason, when none could be started.
 class XvfbServer {
 public:
-    XvfbServer()
+    // `screen` is the screen's WIDTHxHEIGHTxDEPTH.
+    explicit XvfbServer(const std::string& screen = "1024x1400x24")
     {
         int fds[2];
         if (::pipe(fds) != 0) {
@@ -88,7 +89,7 @@ public:
                 ::dup2(quiet, 2);
             const std::string fd = std::to_string(fds[1]);
             // -displayfd picks a free display number and writes it back when the server is ready.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1400x24", "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }

@@ -50,6 +50,9 @@ public:
             res.status = 404;
             res.set_content("nope", "text/plain");
         });
+        s.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("User-Agent"), "text/plain");
+        });
         s.Get("/cached", [](const httplib::Request&, httplib::Response& res) { res.status = 304; });
         s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             for (int i = 0; i < 2000 && !mRelease; ++i)
@@ -225,6 +228,9 @@ TEST_F(HttpClientTest, SuccessCarriesStatusMessageBytesAndText)
     const Outcome bytes = Fetch(server.Url("/bytes"));
     EXPECT_EQ(bytes.response.data, (std::vector<uint8_t>{0xff, 0xfe, ' ', 'o', 'k', ' ', 0xc3}));
     EXPECT_EQ(bytes.response.DataAsText(), "\xEF\xBF\xBD\xEF\xBF\xBD ok \xEF\xBF\xBD");
+
+    // The servers see the game and its version, the one the build was given.
+    EXPECT_EQ(Fetch(server.Url("/agent")).response.DataAsText(), "BounceBack/" BB_VERSION);
 }
 
 TEST_F(HttpClientTest, ErrorStatusesAndNotModifiedAreFinishedResponses)

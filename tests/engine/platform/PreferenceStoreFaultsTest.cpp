@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 
 namespace bb {
@@ -187,6 +188,102 @@ TEST(PreferenceStoreFaults, ADiskThatFillsDuringTheRunLosesNothingAndSaysSoOnce)
     EXPECT_EQ(next.Get("DataUserSave"), R"({"coins":649,"bestScore":1290})");
     EXPECT_EQ(next.Get("big").size(), 300u * 1024);
     EXPECT_TRUE(CorruptCopies(data).empty());
+}
+
+// A run that starts on a full disk plays with the stored records in memory; the coins it earns
+// are not lost: every save tries the file again, the changes stay pending meanwhile, and the
+// first save after space returns writes them all.
+TEST(PreferenceStoreFaults, ARunThatStartsOnAFullDiskSavesItsChangesOnceThereIsRoom)
+{
+    test::ScratchDir dir;
+    test::TestMount disk;
+    if (!disk.Tmpfs(dir / "disk", "1m"))
+        GTEST_SKIP() << "no tmpfs: " << disk.Reason();
+    const std::string data = dir / "disk/data";
+    const StoreRecords records = test::SixRecords();
+    test::WriteStore(data, records);
+    test::FillDisk(dir / "disk");
+
+    LogCapture log;
+    Log::SetQuiet(true);
+    {
+        PreferenceStore store(data);
+        EXPECT_FALSE(store.IsPersistent());
+        store.Set("DataUserSave", R"({"coins":500,"bestScore":0})");
+        EXPECT_FALSE(store.Flush().ok);
+        store.Set("DataUserSave", R"({"coins":1000,"bestScore":0})");
+        store.Set("gift", "2");
+        EXPECT_FALSE(store.Flush().ok);
+        EXPECT_TRUE(store.HasPendingChanges()) << "kept in memory until a save succeeds";
+        EXPECT_EQ(PrefsLines(log), 1) << "the start says why once; the failing saves add nothing";
+
+        ASSERT_TRUE(Files::Remove(dir / "disk/filler"));
+        ASSERT_TRUE(Files::Remove(dir / "disk/filler2"));
+        store.Set("DataThemeName", "[0,1]");
+        EXPECT_TRUE(store.Flush().ok) << "the file is tried again at the save";
+        EXPECT_TRUE(store.IsPersistent());
+        EXPECT_FALSE(store.HasPendingChanges());
+        EXPECT_TRUE(log.Contains("can be written again"));
+    }
+    Log::SetQuiet(false);
+    PreferenceStore next(data);
+    EXPECT_EQ(next.Get("DataUserSave"), R"({"coins":1000,"bestScore":0})") << "both gifts are there";
+    EXPECT_EQ(next.Get("gift"), "2");
+    EXPECT_EQ(next.Get("DataThemeName"), "[0,1]");
+    for (const auto& [key, value] : records) {
+        if (key != "DataUserSave" && key != "DataThemeName") {
+            EXPECT_EQ(next.Get(key), value) << key;
+        }
+    }
+    EXPECT_TRUE(CorruptCopies(data).empty());
+}
+
+// The store's file or its log as a symbolic link: never opened through the link, the store
+// behind it is left exactly as it was, the link is set aside like a damaged file, and the game
+// starts from a store of its own.
+TEST(PreferenceStoreFaults, AStoreFileThatIsALinkIsSetAsideWithoutBeingFollowed)
+{
+    struct LinkCase {
+        const char* name;
+        const char* line;
+    };
+    for (const LinkCase c : {LinkCase{"prefs.db", "prefs.db is a symbolic link"},
+                             LinkCase{"prefs.db-wal", "prefs.db-wal is a symbolic link"}}) {
+        SCOPED_TRACE(c.name);
+        test::ScratchDir dir;
+        const StoreRecords records = test::SixRecords();
+        test::WriteStore(dir / "outside", records);
+        const auto outside = test::FolderSnapshot(dir / "outside");
+        const std::string data = dir / "data";
+        ASSERT_TRUE(Files::CreateDirectories(data));
+        if (std::string_view(c.name) == "prefs.db-wal")
+            test::WriteStore(data, {{"own", "1"}});
+        std::filesystem::create_symlink(dir / "outside/prefs.db", data + "/" + c.name);
+
+        LogCapture log;
+        Log::SetQuiet(true);
+        {
+            PreferenceStore store(data);
+            EXPECT_TRUE(store.IsPersistent());
+            EXPECT_FALSE(store.Has("DataUserSave")) << "nothing is read through the link";
+            if (std::string_view(c.name) == "prefs.db") {
+                EXPECT_NE(store.MovedAsidePath(), "");
+            } else {
+                EXPECT_EQ(store.Get("own"), "1") << "the store of the folder keeps its records";
+            }
+            store.Set("DataUserSave", R"({"coins":3,"bestScore":0})");
+            EXPECT_TRUE(store.Flush().ok);
+        }
+        Log::SetQuiet(false);
+        EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().front().text);
+        EXPECT_EQ(test::FolderSnapshot(dir / "outside"), outside) << "the linked store is untouched";
+        EXPECT_FALSE(Files::IsLink(data + "/prefs.db"));
+        EXPECT_FALSE(Files::IsLink(data + "/prefs.db-wal"));
+        PreferenceStore next(data);
+        EXPECT_EQ(next.MovedAsidePath(), "");
+        EXPECT_EQ(next.Get("DataUserSave"), R"({"coins":3,"bestScore":0})");
+        EXPECT_TRUE(CorruptCopies(data).empty() || std::string_view(c.name) == "prefs.db");
+    }
 }
 
 TEST(PreferenceStoreFaults, ADamagedIndexPageLosesNoRecord)
