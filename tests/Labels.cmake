@@ -13,7 +13,8 @@
 
 set(BB_LABEL_window
   WindowRunTest. WindowSignalTest. GalleryWindow. GalleryWindowLaunch.
-  AutoplayTest.ClosingTheWindowInTheMiddleOfAGame SecondCopy.InAWindow WindowPictureTest.)
+  AutoplayTest.ClosingTheWindowInTheMiddleOfAGame SecondCopy.InAWindow WindowPictureTest.
+  QuitExitTest.ExitEndsTheGameWhereItCannotGoToTheBackground/PhoneWindow)
 set(BB_LABEL_server
   ServerGateRunTest. ServerGateTest. ServicesRunTest. RateRunTest. RateStarRunTest. InactivePromotionRunTest.
   PromotionRunTest. AdsRunTest. SimulateTest. ShareRunTest. AnalyticsJourneyTest. WindowPictureTest.
@@ -21,12 +22,16 @@ set(BB_LABEL_server
   AdAdaptersTest. AdRetryTest. AdU3dVolumeTest. AutoplayAds. AutoplayOwnInterstitial. PromotionDialogs.
   MoreGamesList. SelfAdCatalogue. AssetDownloaderTest. AssetDownloaderFaultTest. DownloadFaultMatrix. FileMatrix.
   HttpClientTest. HttpClientFrameLoop. OnlineConfigTest. ParamTableTest. BadAnswerTest. BadFileTest.
-  OnlineConfigAgentTest.)
+  OnlineConfigAgentTest. WindowRunTest.TheGamesMusicIsSilentWhileAVideo
+  AdPacingRunTest. AdPacing. LastDTZoneTest. QuitDialogBannerTest. QuitDialogs. ShareResult.
+  PaymentKillTest. DataFolderLinkTest.)
 set(BB_LABEL_slow
   AdsRunTest.AFirstRunMeetsTheBanner AdsRunTest.TheDemoParametersShowABanner
   WindowRunTest.AGameInAWindowPlaysItsClips AutoplayTest.ClosingTheWindowInTheMiddleOfAGame
   FileMatrix. DownloadFaultMatrix. SelfAdCatalogue.AHostileCatalogue Journey.NewPlayerLoses
-  WindowPictureTest.AWindowRunAndAHeadlessRun)
+  WindowPictureTest.AWindowRunAndAHeadlessRun WindowRunTest.EachWindowLaunchPlaysAFreshSeed
+  WindowRunTest.TheGamesMusicIsSilentWhileAVideo
+  QuitExitTest.ExitEndsTheGameWhereItCannotGoToTheBackground/PhoneWindow)
 set(BB_LABELS window server slow)
 
 set(bb_default_kind_app app)

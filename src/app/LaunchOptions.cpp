@@ -64,7 +64,7 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
 {
     LaunchOptions o;
     // Numbers are read as text and converted here, where their whole text is checked.
-    std::string frames, seed = std::to_string(o.seed), skill = fmt::format("{}", o.skill);
+    std::string frames, seed, skill = fmt::format("{}", o.skill);
     CLI::App app{"BounceBack: bounce the balls into the collector.", "bounceback"};
     app.option_defaults()->always_capture_default();
     app.set_version_flag("--version", CommandLine::VersionLine(), "Print the game's version and exit");
@@ -78,7 +78,9 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
     app.add_flag("--real-time", o.realTime,
                  "Headless: keep to the frame rate as a window does, so network answers arrive when a player would see them");
     app.add_option("--frames", frames, "Quit after this many frames")->check(CountCheck())->type_name("N");
-    app.add_option("--seed", seed, "Seed of the random numbers (headless runs replay exactly)")
+    app.add_option("--seed", seed,
+                   "Seed of the random numbers: a run replays exactly with the seed its summary reports "
+                   "(default: a fresh seed each launch in a window, 0 headless)")
         ->check(CountCheck())
         ->type_name("N");
     app.add_option("--data-dir", o.dataDir, "Folder for saved records and downloads");
@@ -116,7 +118,8 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
 
     if (!frames.empty())
         o.frames = ParseCount(frames);
-    o.seed = ParseCount(seed).value_or(0);
+    if (!seed.empty())
+        o.seed = ParseCount(seed);
     o.skill = ParseSkill(skill).value_or(o.skill);
     for (const std::string& s : shots) {
         const size_t colon = s.find(':');

@@ -17,7 +17,7 @@ struct LaunchOptions {
     bool headless = false;
     bool realTime = false;          // headless frames keep to the frame rate
     std::optional<uint64_t> frames; // stop after this many frames
-    uint64_t seed = 0;
+    std::optional<uint64_t> seed;   // none given: a window takes a fresh one, headless runs 0
     std::string dataDir;            // empty: the default data folder
     std::string scene;              // empty: the game's first scene
     bool summary = false;

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -62,10 +63,25 @@ struct StopSignalScope {
 
 bool SceneExists(const std::string& name) { return Files::FileExists(Resources::PathOf("Scenes/" + name + ".json")); }
 
-void PrintSummary(Engine& engine, const FrameTimes* frameTimes)
+// The seed of a run: the one asked for; otherwise 0 for a headless run, so that tests and tools
+// replay, and a fresh one from the system's entropy for a window, so that every launch plays its
+// own promotion and ad picks and its own volleys. The summary reports it, so any run can be
+// replayed with --seed.
+uint64_t RunSeed(const LaunchOptions& options)
+{
+    if (options.seed)
+        return *options.seed;
+    if (options.headless)
+        return 0;
+    std::random_device entropy;
+    return (static_cast<uint64_t>(entropy()) << 32) ^ static_cast<uint64_t>(entropy());
+}
+
+void PrintSummary(Engine& engine, uint64_t seed, const FrameTimes* frameTimes)
 {
     nlohmann::ordered_json line;
     line["frames"] = Time::FrameCount();
+    line["seed"] = seed;
     line["scene"] = engine.GetActiveSceneName();
     line["hash"] = SceneHash::ToHex(SceneHash::Compute(engine.GetScene()));
     if (const AudioSystem* audio = AudioSystem::Find()) {
@@ -186,14 +202,16 @@ int Launcher::Run(const LaunchOptions& options)
     if (!folderLock.IsHeld())
         Log::Warn("Launcher: {}; playing without the guard against a second copy", folderLock.Message());
 
-    Random::Seed(options.seed);
+    const uint64_t seed = RunSeed(options);
+    Random::Seed(seed);
+    Log::Info("Launcher: seed {}", seed);
     // Where the promotion catalogue and its files are when the online parameters name no address.
     SelfAd::SetServerBase(options.promoBase);
     GameRunStats::Reset(); // the summary counts this run's games only
     DesktopActivity* activity = nullptr;
     if (options.device == "emulated") {
         activity = DesktopDevice::Install(
-            {kPackageId, kDisplayName, options.installedPackages, options.onlineParams, options.testAds, options.seed,
+            {kPackageId, kDisplayName, options.installedPackages, options.onlineParams, options.testAds, seed,
              options.shareError});
     } else {
         DeviceBridge::Uninstall();
@@ -255,7 +273,7 @@ int Launcher::Run(const LaunchOptions& options)
         // what it holds before the summary and the final save.
         engine.NotifyApplicationQuit();
         if (options.summary && result == 0)
-            PrintSummary(engine, options.frameTimes ? &host->GetFrameTimes() : nullptr);
+            PrintSummary(engine, seed, options.frameTimes ? &host->GetFrameTimes() : nullptr);
         if (PreferenceStore::Shared().HasPendingChanges())
             (void)PreferenceStore::Shared().Flush();
         if (activity) {

@@ -71,8 +71,10 @@ TestAdRunner::~TestAdRunner()
         return;
     Engine& engine = Engine::Current();
     engine.RemoveService(mService);
+    engine.RemoveService(mLayoutService);
     if (GameObject* overlay = mOverlay.Get())
         GameObject::Destroy(overlay);
+    mViewInset.Apply(0, 0); // the game's view has the whole screen again
     if (mPushed) {
         mPushed = false;
         engine.PopForegroundScreen();
@@ -93,7 +95,20 @@ void TestAdRunner::EnsureAttached()
         if (auto runner = ticker->runner.lock())
             runner->Tick();
     });
+    // After the frame's own work has shown or hidden a banner, before its touches are routed and
+    // it is drawn.
+    mLayoutService = Engine::Current().AddService(FramePhase::Input, [ticker] {
+        if (auto runner = ticker->runner.lock())
+            runner->LayOutView();
+    });
     mAttachment = ticker;
+}
+
+void TestAdRunner::LayOutView()
+{
+    float bottom = 0, top = 0;
+    GameViewInset::StripsOf(mOverlay.Get() ? mOverlay.Get()->Find("Banners") : nullptr, bottom, top);
+    mViewInset.Apply(bottom, top);
 }
 
 TestAdRunner::LoadResult TestAdRunner::DecideLoad(const std::string& unitId)
@@ -215,6 +230,7 @@ void TestAdRunner::Tick()
         mScreen->Advance(dt);
     }
     RunDueTimers();
+    LayOutView();
     if (others > 0)
         return;
     if (mPending && !mScreen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/GameViewInset.h"
 #include "device/TestAdSettings.h"
 #include "engine/core/Ref.h"
 
@@ -117,6 +118,7 @@ private:
     void RunDueTimers();
     void OpenPending();
     void ClosePending();
+    void LayOutView();
 
     struct Timer {
         double due;
@@ -137,6 +139,8 @@ private:
     std::vector<Notification> mQueue;
     std::weak_ptr<void> mAttachment; // alive while the engine's service that ticks us is
     int mService = 0;
+    int mLayoutService = 0;
+    GameViewInset mViewInset; // the game's view beside the banner strips
     Ref<GameObject> mOverlay;
 
     std::unique_ptr<TestFullScreenAd> mPending;

@@ -1,7 +1,6 @@
 #include "gameplay/BallDoubleBall.h"
 
 #include "gameplay/Ball.h"
-#include "gameplay/FlyTip.h"
 #include "gameplay/GameRunStats.h"
 #include "gameplay/Speaker.h"
 #include "gameplay/UIGame.h"
@@ -32,8 +31,7 @@ void BallDoubleBall::OnTriggerEnter2D(Collider2D* other)
 void BallDoubleBall::ShowTipText(Ball* ball)
 {
     BallTool::ShowTipText(ball);
-    if (FlyTip* tip = FlyTip::Creat())
-        tip->Init(TipParent(), "Extra Ball", ball->GetTrailColor());
+    ShowFlyText("Extra Ball", ball->GetTrailColor());
 }
 
 Routine BallDoubleBall::ShowShortProgress() { return CountDown(kProgressSteps, kShortProgressStep); }

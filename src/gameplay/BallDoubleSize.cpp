@@ -1,7 +1,6 @@
 #include "gameplay/BallDoubleSize.h"
 
 #include "gameplay/Ball.h"
-#include "gameplay/FlyTip.h"
 #include "gameplay/Speaker.h"
 #include "engine/core/GameObject.h"
 
@@ -36,8 +35,7 @@ void BallDoubleSize::OnTriggerEnter2D(Collider2D* other)
 void BallDoubleSize::ShowTipText(Ball* ball)
 {
     BallTool::ShowTipText(ball);
-    if (FlyTip* tip = FlyTip::Creat())
-        tip->Init(TipParent(), "Double Size", ball->GetTrailColor());
+    ShowFlyText("Double Size", ball->GetTrailColor());
 }
 
 } // namespace bb

@@ -1,7 +1,6 @@
 #include "gameplay/BallRankUp.h"
 
 #include "gameplay/Ball.h"
-#include "gameplay/FlyTip.h"
 #include "gameplay/GameRunStats.h"
 #include "gameplay/Speaker.h"
 #include "gameplay/UIGame.h"
@@ -32,8 +31,7 @@ void BallRankUp::OnTriggerEnter2D(Collider2D* other)
 void BallRankUp::ShowTipText(Ball* ball)
 {
     BallTool::ShowTipText(ball);
-    if (FlyTip* tip = FlyTip::Creat())
-        tip->Init(TipParent(), "x " + std::to_string(ball->mRank), ball->GetTrailColor());
+    ShowFlyText("x " + std::to_string(ball->mRank), ball->GetTrailColor());
 }
 
 } // namespace bb

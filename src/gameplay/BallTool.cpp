@@ -1,6 +1,7 @@
 #include "gameplay/BallTool.h"
 
 #include "gameplay/Ball.h"
+#include "gameplay/FlyTip.h"
 #include "engine/core/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider2D.h"
@@ -77,6 +78,18 @@ void BallTool::SetFill(float amount)
 }
 
 GameObject* BallTool::TipParent() { return mTipParent ? mTipParent.Get() : GetGameObject(); }
+
+void BallTool::ShowFlyText(const std::string& text, Color color)
+{
+    if (FlyTip* last = mLastTip.Get(); last && last->GetAge() < kTipMergeSeconds) {
+        last->Restart(text, color);
+        return;
+    }
+    if (FlyTip* tip = FlyTip::Creat()) {
+        tip->Init(TipParent(), text, color);
+        mLastTip = Ref<FlyTip>(tip);
+    }
+}
 
 Ball* BallTool::TouchingBall(Collider2D* other, bool ignoreCopies) const
 {

@@ -5,9 +5,12 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 
+#include <string>
+
 namespace bb {
 
 class Ball;
+class FlyTip;
 class Image;
 class TweenAnimation;
 
@@ -23,6 +26,8 @@ public:
     static constexpr int kProgressSteps = 100;
     static constexpr double kProgressStep = 0.08;
     static constexpr double kLeaveWait = 0.1;
+    // Balls through the tool this close after its last floating text show theirs in that text.
+    static constexpr double kTipMergeSeconds = 0.5;
 
     Ref<TweenAnimation> mScaleAnim;
     Ref<GameObject> mTipParent;
@@ -46,8 +51,14 @@ protected:
     void ScaleTo(float target, void (*done)(BallTool&));
     void SetFill(float amount);
     GameObject* TipParent();
+    // The tool's floating text: a new one, or its last one shown afresh with `text` while that is
+    // younger than kTipMergeSeconds (a volley, or a ball and its copy, made a stack of "x 2"s).
+    void ShowFlyText(const std::string& text, Color color);
     // The flying ball of a touch, or null for anything the tools ignore.
     Ball* TouchingBall(Collider2D* other, bool ignoreCopies) const;
+
+private:
+    Ref<FlyTip> mLastTip;
 };
 
 } // namespace bb

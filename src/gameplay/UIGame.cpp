@@ -256,13 +256,19 @@ void UIGame::UpdateScore()
 {
     if (mScoreTxt)
         mScoreTxt->SetText(std::to_string(mScore));
+    UpdateBestScore();
 }
 
+// The best shown is never below the score beside it: a game that beats the record shows its score
+// as the best at once (and through its continues); the record is written when the game ends.
 void UIGame::UpdateBestScore()
 {
     DataUser* user = DataUser::Instance();
-    if (mBestScoreTxt && user)
-        mBestScoreTxt->SetText("Best " + std::to_string(user->GetDataUser().bestScore));
+    if (!mBestScoreTxt || !user)
+        return;
+    const std::string text = "Best " + std::to_string(std::max(user->GetDataUser().bestScore, mScore));
+    if (mBestScoreTxt->GetText() != text)
+        mBestScoreTxt->SetText(text);
 }
 
 void UIGame::UpdateTargetProgress()

@@ -367,8 +367,10 @@ TEST_F(Banners, AShownBannerAppearsAtTheBottomOnceLoadedAndTakesItsOwnClicks)
     Seconds(0.5);
     ASSERT_EQ(HeardNames(), std::vector<std::string>{"loaded"});
     EXPECT_EQ(PixelAt(8, 1270), kBannerBlue);
-    EXPECT_EQ(PixelAt(8, 1280 - 130), kGameGreen) << "only a strip at the bottom";
-    EXPECT_EQ(PixelAt(8, 10), kGameGreen);
+    // The game's view moves up beside the strip (bars at its sides): its middle column is the
+    // game's from the top row down to the strip.
+    EXPECT_EQ(PixelAt(360, 1280 - 130), kGameGreen) << "only a strip at the bottom";
+    EXPECT_EQ(PixelAt(360, 10), kGameGreen);
     EXPECT_NE(Detail().find("banner-1"), std::string::npos);
     EXPECT_NE(Detail().find("ad #1"), std::string::npos);
 

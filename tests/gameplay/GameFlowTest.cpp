@@ -508,6 +508,40 @@ TEST_F(GameFlow, TheSidePanelStandsInsideTheScreen)
     EXPECT_GT(looked, 10);
 }
 
+// The pictures on the side panel (the coin, the target's picture, the "Done!" ribbon, the pause
+// button) stand inside the panel's frame; the ribbon stuck out over its edges.
+TEST_F(GameFlow, ThePicturesOnTheSidePanelStayInsideItsFrame)
+{
+    ASSERT_NE(Boot(), nullptr);
+    GameObject* panel = Node("Hud/HudPanel");
+    ASSERT_NE(panel, nullptr);
+    constexpr float kFrame = 8.0f; // UI units of the panel's rounded frame
+    auto box = [](const GameObject* node, float& left, float& right, float& bottom, float& top) {
+        const Vector2 size = node->FindRectData()->sizeDelta * 0.5f;
+        const Vector3 centre = node->GetWorldPosition() * 100.0f;
+        const Vector3 scale = node->GetLossyScale() * 100.0f;
+        left = centre.x - size.x * scale.x, right = centre.x + size.x * scale.x;
+        bottom = centre.y - size.y * scale.y, top = centre.y + size.y * scale.y;
+    };
+    float pl = 0, pr = 0, pb = 0, pt = 0;
+    box(panel, pl, pr, pb, pt);
+    int looked = 0;
+    for (Image* image : Node("Hud")->GetComponentsInChildren<Image>(GameObject::Inactive::Include)) {
+        const GameObject* node = image->GetGameObject();
+        const RectData* rect = node->FindRectData();
+        if (node == panel || !rect || rect->anchorMin != rect->anchorMax || node->GetParent() != panel->GetParent())
+            continue;
+        float l = 0, r = 0, b = 0, t = 0;
+        box(node, l, r, b, t);
+        if (r < pl || l > pr || t < pb || b > pt)
+            continue; // not on the panel
+        ++looked;
+        EXPECT_GE(l, pl + kFrame) << node->GetPath();
+        EXPECT_LE(r, pr - kFrame) << node->GetPath();
+    }
+    EXPECT_GE(looked, 3);
+}
+
 struct GiveUpCase {
     int oldBest;
     int expectedBest;
@@ -577,17 +611,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, GiveUp, ::testing::Values(GiveUpCase{10, 27}, Gi
                              return CaseName(i.index, fmt::format("old best {}", i.param.oldBest));
                          });
 
-TEST_F(GameFlow, ANewBestScoreShowsFromTheNextGameOn)
+// The best score on the screen is never below the score beside it: a game that beats the best
+// shows its score as the best at once, and a continue keeps it so; the record itself is written
+// when the game is given up.
+TEST_F(GameFlow, ANewBestScoreShowsAtOnceAndStaysThroughAContinue)
 {
     DataUser::Instance()->SetBestScore(3);
+    DataUser::Instance()->AddCoins(30);
     ASSERT_NE(Boot(), nullptr);
     EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 3");
     const Vector3 collector = Node("Field/Collector")->GetWorldPosition();
-    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 9);
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 2);
+    FramesUntil([&] { return game->mScore == 2; }, 60);
+    ASSERT_EQ(game->mScore, 2);
+    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 3") << "below the best, the best stands";
+    Spawn({collector.x, collector.y + 0.6f, 0}, {0, -1}, 7);
     FramesUntil([&] { return game->mScore == 9; }, 60);
     ASSERT_EQ(game->mScore, 9);
     EXPECT_EQ(game->mScoreTxt->GetText(), "9");
-    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 3");
+    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 9") << "beaten in this game";
+    EXPECT_EQ(BestScore(), 3) << "the record waits for the end of the game";
+    game->GameContinue();
+    EXPECT_EQ(game->mBestScoreTxt->GetText(), "Best 9") << "after a continue";
 
     game->GameRetry();
     EXPECT_EQ(BestScore(), 9);

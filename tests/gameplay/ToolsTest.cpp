@@ -220,6 +220,26 @@ TEST_F(Tools, AToolHiddenWithAnAbandonedGameStartsAfreshWhenShownAgain)
     EXPECT_TRUE(tool->isReady);
 }
 
+// A volley through a tool shows one floating text, shown afresh with each ball, not a stack of
+// "x 2"s; a ball that comes once the text has risen away starts a text of its own.
+TEST_F(Tools, AVolleyThroughAToolShowsOneTextNotAStack)
+{
+    ASSERT_NE(Boot(), nullptr);
+    BallRankUp* tool = Tool<BallRankUp>();
+    ShowReady(tool);
+    for (int i = 0; i < 4; ++i) {
+        Spawn(Where(tool) + Vector3{-0.1f, 0.75f, 0}, {0.4f, -2}, 1 + i);
+        Frames(9); // 0.15 s: the next ball of the volley
+    }
+    Frames(30);
+    EXPECT_EQ(TipTexts(tool), std::vector<std::string>{"x 5"}) << "the last ball's rank, in one text";
+    Frames(120);
+    EXPECT_TRUE(TipTexts(tool).empty());
+    Spawn(Where(tool) + Vector3{-0.1f, 0.75f, 0}, {0.4f, -2}, 2);
+    Frames(30);
+    EXPECT_EQ(TipTexts(tool), std::vector<std::string>{"x 3"});
+}
+
 enum class Kind { RankUp, DoubleBall, DoubleSize, Coin };
 
 struct TouchCase {
@@ -253,9 +273,10 @@ const TouchCase kTouches[] = {
     {"rank up to purple", Kind::RankUp, 5, false, false, 9, 6, false, {}, 0, 1, kRankUpSound, 1, {"x 6"}, 0, true},
     {"rank up 9", Kind::RankUp, 9, false, false, 6, 10, false, {}, 0, 0, kRankUpSound, 1, {"x 10"}, 0, true},
     // A rank-10 ball wraps to 5 and spawns a rank-5 copy; the copy, born inside the tool,
-    // touches it too: it counts for "Touch  upgrade" but keeps its rank.
-    {"rank up 10", Kind::RankUp, 10, false, false, 6, 5, false, {1.5f}, 0, 1, kRankUpSound, 2, {"x 5", "x 5"}, 0, true},
-    {"rank up 10 double", Kind::RankUp, 10, true, false, 1, 5, true, {1.5f}, 0, 2, kRankUpSound, 2, {"x 5", "x 5"}, 0, true},
+    // touches it too: it counts for "Touch  upgrade" but keeps its rank, and its "x 5" shows in
+    // the ball's text (one text, not two on top of each other).
+    {"rank up 10", Kind::RankUp, 10, false, false, 6, 5, false, {1.5f}, 0, 1, kRankUpSound, 2, {"x 5"}, 0, true},
+    {"rank up 10 double", Kind::RankUp, 10, true, false, 1, 5, true, {1.5f}, 0, 2, kRankUpSound, 2, {"x 5"}, 0, true},
     {"rank up copy", Kind::RankUp, 3, false, true, 1, 3, false, {}, 0, 1, kRankUpSound, 1, {"x 3"}, 0, true},
     {"extra ball", Kind::DoubleBall, 2, false, false, 4, 2, false, {1.5f}, 0, 1, kDoubleBallSound, 1, {"Extra Ball"}, 0, true},
     {"extra double ball", Kind::DoubleBall, 2, true, false, 4, 2, true, {1.5f}, 0, 1, kDoubleBallSound, 1, {"Extra Ball"}, 0, true},

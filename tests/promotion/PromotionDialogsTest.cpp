@@ -8,7 +8,15 @@
 #include "engine/core/Log.h"
 #include "engine/render/Image.h"
 #include "engine/render/RawImage.h"
+#include "engine/render/Text.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Button.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace bb::test {
 namespace {
@@ -170,6 +178,85 @@ TEST_F(PromotionDialogs, APictureThatCannotBeShownLeavesTheTemplatesPictureAndTh
     Log::SetQuiet(false);
     EXPECT_FALSE(Phone()->GetStore().IsOpen());
     EXPECT_TRUE(log.Contains("is not a market, http or https address; not opened"));
+}
+
+// The quit dialogs' words keep a margin inside their window: no letter is drawn in the bands of
+// kMargin units along the window's left and right edges (the message ran from edge to edge).
+TEST_F(PromotionDialogs, TheQuitDialogsWordsKeepOffTheWindowsEdges)
+{
+    LoadWithCatalogue();
+    constexpr int kMargin = 36;
+    // A node's rectangle on the screen, as columns and rows from the top left of the picture.
+    auto onScreen = [](const GameObject* node, int& left, int& right, int& top, int& bottom) {
+        const Rect r = node->GetLocalRect();
+        const Vector2 a = EventSystem::WorldToScreen(node->TransformPoint({r.x, r.y}));
+        const Vector2 b = EventSystem::WorldToScreen(node->TransformPoint({r.x + r.width, r.y + r.height}));
+        left = static_cast<int>(std::lround(std::min(a.x, b.x)));
+        right = static_cast<int>(std::lround(std::max(a.x, b.x)));
+        top = Screen::kHeight - static_cast<int>(std::lround(std::max(a.y, b.y)));
+        bottom = Screen::kHeight - static_cast<int>(std::lround(std::min(a.y, b.y)));
+    };
+    struct Case {
+        const char* name;
+        std::function<UIDialog*()> open;
+    };
+    const std::optional<SelfAdUnit> unit = catalogue->GetAvaiableAd("quit", true);
+    ASSERT_TRUE(unit.has_value());
+    const Case cases[] = {
+        {"promotion quit dialog",
+         [&]() -> UIDialog* {
+             SelfAdQuitDialog* dialog = UIDialog::Create<SelfAdQuitDialog>(Canvas(), SelfAdQuitDialog::kTemplate);
+             if (dialog) {
+                 dialog->SetAd(unit);
+                 dialog->ShowQuitDialog({});
+             }
+             return dialog;
+         }},
+        {"quit window",
+         [&]() -> UIDialog* {
+             UIDialog* dialog = UIDialog::Create<UIDialog>(Canvas(), "UIQuitWindow");
+             if (dialog)
+                 dialog->Show(true);
+             return dialog;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIDialog* dialog = c.open();
+        ASSERT_NE(dialog, nullptr);
+        Frames(kSettle);
+        const GameObject* window = dialog->GetGameObject()->Find("Window");
+        ASSERT_NE(window, nullptr);
+        int wl = 0, wr = 0, wt = 0, wb = 0;
+        onScreen(window, wl, wr, wt, wb);
+        ASSERT_TRUE(host->GetRenderer().CaptureGameView(pixels));
+        Keep(std::string("quit-words-") + (c.name[0] == 'p' ? "promotion" : "plain"));
+        int texts = 0;
+        for (Text* text : window->GetComponentsInChildren<Text>()) {
+            if (text->GetText().empty() || text->GetColor().a <= 0)
+                continue;
+            ++texts;
+            int l = 0, r = 0, t = 0, b = 0;
+            onScreen(text->GetGameObject(), l, r, t, b);
+            // The pixels in the two bands that change when the text is hidden are the text's.
+            const std::vector<uint32_t> shown = pixels;
+            text->GetGameObject()->SetActive(false);
+            ASSERT_TRUE(host->GetRenderer().CaptureGameView(pixels));
+            text->GetGameObject()->SetActive(true);
+            int inBands = 0;
+            for (int y = std::max(t, 0); y < std::min(b, Screen::kHeight); ++y)
+                for (int x = std::max(wl, 0); x < std::min(wr, Screen::kWidth); ++x) {
+                    const size_t at = static_cast<size_t>(y) * Screen::kWidth + static_cast<size_t>(x);
+                    inBands += (x < wl + kMargin || x >= wr - kMargin) && shown[at] != pixels[at];
+                }
+            pixels = shown;
+            EXPECT_EQ(inBands, 0) << text->GetGameObject()->GetPath() << " " << Log::Quote(text->GetText())
+                                  << " reaches the window's edge";
+        }
+        EXPECT_GT(texts, 0);
+        dialog->Close(false);
+        Frames(kSettle);
+    }
 }
 
 TEST_F(PromotionDialogs, TheGiftIconsOnTheHomeScreen)

@@ -9,7 +9,10 @@
 #include "engine/render/Text.h"
 #include "engine/ui/Toggle.h"
 
+#include <functional>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace bb::test {
 namespace {
@@ -180,6 +183,39 @@ TEST_F(TipDialogsTest, RewiringTheStarsRatesOncePerClick)
     Click(rate->mStars[1]->GetGameObject());
     EXPECT_EQ(Coins(), 5);
     EXPECT_EQ(log.Count("Starnum: 2"), 1);
+}
+
+// The game's money is called coins wherever the player reads about it: the continue flow, its
+// tips and the help. ("Stars" are the rating prompt's own.)
+TEST_F(TipDialogsTest, TheContinueFlowAndTheHelpCallTheMoneyCoins)
+{
+    Boot();
+    struct Case {
+        const char* dialog;
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases = {
+        {"UIContinue", [&] { control->ShowContinue(true); }},
+        {"UITipNoStars", [&] { control->ShowNoStars(); }},
+        {"UITipVideoContinue", [&] { control->ShowVideoContinueGame(); }},
+        {"UITipGuide", [&] { control->ShowGuide(); }},
+        {"UITipGetGift", [&] { control->ShowAdsGetGift(); }},
+    };
+    const std::regex stars("\\bstars?\\b", std::regex::icase);
+    const std::regex coins("\\bcoins?\\b", std::regex::icase);
+    bool coinsNamed = false;
+    for (const Case& c : cases) {
+        c.open();
+        Frames(kShown);
+        const GameObject* root = engine.GetScene().FindByName(c.dialog);
+        ASSERT_NE(root, nullptr) << c.dialog;
+        for (Text* text : root->GetComponentsInChildren<Text>(GameObject::Inactive::Include)) {
+            EXPECT_FALSE(std::regex_search(text->GetText(), stars))
+                << c.dialog << ": " << text->GetGameObject()->GetPath() << " says " << Log::Quote(text->GetText());
+            coinsNamed = coinsNamed || std::regex_search(text->GetText(), coins);
+        }
+    }
+    EXPECT_TRUE(coinsNamed) << "no dialog of the flow names the coins at all";
 }
 
 } // namespace

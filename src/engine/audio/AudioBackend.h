@@ -29,6 +29,9 @@ public:
     virtual bool IsPlaying(uint64_t source) const = 0;
     virtual void SetSourceVolume(uint64_t source, float volume) = 0;
     virtual void SetGlobalVolume(float volume) = 0;
+    // Holds every voice and the music where they are (the application is paused: a phone's app in
+    // the background, a full-screen ad in front) and lets them go on from there.
+    virtual void SetPaused(bool /*paused*/) {}
     // Once a frame.
     virtual void Update() {}
 };

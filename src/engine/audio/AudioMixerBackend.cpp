@@ -13,7 +13,14 @@ namespace bb {
 
 namespace {
 constexpr int kChannels = 32;
-int ToMixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+// The voices are summed at this share of their level (12 dB of headroom inside the mixer).
+constexpr float kHeadroom = 0.25f;
+// How fast the limiter lets the level come back after a peak.
+constexpr float kReleaseSeconds = 0.15f;
+int ToMixVolume(float v)
+{
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * kHeadroom * MIX_MAX_VOLUME));
+}
 } // namespace
 
 std::unique_ptr<AudioMixerBackend> AudioMixerBackend::Open()
@@ -33,6 +40,14 @@ std::unique_ptr<AudioMixerBackend> AudioMixerBackend::Open()
     Mix_QuerySpec(&backend->mFrequency, &format, &backend->mChannelsOut);
     backend->mBytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
     backend->mChannels.resize(static_cast<size_t>(Mix_AllocateChannels(kChannels)));
+    backend->mLimited = format == AUDIO_S16SYS && backend->mChannelsOut > 0;
+    backend->mRelease = std::exp(-1.0f / (kReleaseSeconds * static_cast<float>(std::max(backend->mFrequency, 1))));
+    if (backend->mLimited)
+        Mix_SetPostMix(&AudioMixerBackend::LimitOutput, backend.get());
+    else
+        Log::Warn("AudioSystem: the sound device took format {:#x}; no limiter on its output, which stays at a "
+                  "quarter of its level",
+                  format);
     Log::Info("AudioSystem: sound on {} at {} Hz", SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?",
               backend->mFrequency);
     return backend;
@@ -40,6 +55,7 @@ std::unique_ptr<AudioMixerBackend> AudioMixerBackend::Open()
 
 AudioMixerBackend::~AudioMixerBackend()
 {
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     mStreams.clear();
@@ -60,6 +76,33 @@ std::shared_ptr<AudioClip> AudioMixerBackend::LoadClip(const std::string& name, 
     const float length = frame > 0 ? static_cast<float>(chunk->alen / frame) : 0.0f;
     std::shared_ptr<void> samples(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
     return std::make_shared<AudioClip>(name, file, length, std::move(samples));
+}
+
+// On the audio thread, after the mixer has summed every voice (at kHeadroom of their level):
+// brings the sum up to kOutputGain and limits its peaks. The follower jumps to a louder peak at
+// once and falls back over kReleaseSeconds; the gain keeps the loudest channel of each sample
+// frame at or below kCeiling, so the output never reaches full scale.
+void AudioMixerBackend::LimitOutput(void* self, uint8_t* stream, int length)
+{
+    auto* backend = static_cast<AudioMixerBackend*>(self);
+    const int channels = backend->mChannelsOut;
+    const size_t frames = static_cast<size_t>(std::max(length, 0)) / (sizeof(int16_t) * static_cast<size_t>(channels));
+    auto* samples = reinterpret_cast<int16_t*>(stream);
+    constexpr float kMakeup = AudioMixerBackend::kOutputGain / kHeadroom / 32768.0f;
+    float envelope = backend->mEnvelope;
+    for (size_t f = 0; f < frames; ++f) {
+        int16_t* frame = samples + f * static_cast<size_t>(channels);
+        float peak = 0;
+        for (int c = 0; c < channels; ++c)
+            peak = std::max(peak, std::abs(static_cast<float>(frame[c]) * kMakeup));
+        envelope = std::max(peak, envelope * backend->mRelease);
+        const float gain = envelope > kCeiling ? kCeiling / envelope : 1.0f;
+        for (int c = 0; c < channels; ++c)
+            frame[c] = static_cast<int16_t>(std::lround(std::clamp(static_cast<float>(frame[c]) * kMakeup * gain,
+                                                                   -kCeiling, kCeiling) *
+                                                        32767.0f));
+    }
+    backend->mEnvelope = envelope;
 }
 
 bool AudioMixerBackend::ChannelBusy(int channel) const
@@ -95,6 +138,8 @@ void AudioMixerBackend::Play(uint64_t source, const std::shared_ptr<AudioClip>& 
         mMusicVolume = volume;
         ApplyMusicVolume();
         Mix_PlayMusic(static_cast<Mix_Music*>(music.get()), loop ? -1 : 0);
+        if (mPaused)
+            Mix_PauseMusic();
         return;
     }
     auto* chunk = static_cast<Mix_Chunk*>(clip->Samples());
@@ -112,6 +157,8 @@ void AudioMixerBackend::Play(uint64_t source, const std::shared_ptr<AudioClip>& 
     }
     mChannels[static_cast<size_t>(ch)] = {source, voice, volume, clip};
     ApplyVolume(ch);
+    if (mPaused)
+        Mix_Pause(ch);
 }
 
 void AudioMixerBackend::Stop(uint64_t source)
@@ -157,6 +204,20 @@ void AudioMixerBackend::SetGlobalVolume(float volume)
         if (ChannelBusy(ch))
             ApplyVolume(ch);
     ApplyMusicVolume();
+}
+
+void AudioMixerBackend::SetPaused(bool paused)
+{
+    if (paused == mPaused)
+        return;
+    mPaused = paused;
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 } // namespace bb

@@ -114,8 +114,18 @@ std::shared_ptr<AudioClipRequest> AudioSystem::LoadClipAsync(const std::string& 
     return request;
 }
 
+void AudioSystem::FollowApplicationPause(bool paused)
+{
+    if (paused == mPaused)
+        return;
+    mPaused = paused;
+    mBackend->SetPaused(paused);
+}
+
 void AudioSystem::Step()
 {
+    if (Engine::Exists())
+        FollowApplicationPause(Engine::Current().IsApplicationPaused());
     mBackend->Update();
     if (mRequests.empty())
         return;

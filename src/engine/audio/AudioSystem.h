@@ -59,6 +59,12 @@ public:
     // resource folder are read; other addresses end with an error.
     std::shared_ptr<AudioClipRequest> LoadClipAsync(const std::string& url);
 
+    // While the application is paused (Engine::IsApplicationPaused: in the background, or a
+    // full-screen ad in front) every voice and the music hold, and go on where they were when it
+    // resumes. Step follows the engine each frame; a host that stops the frames calls this itself.
+    void FollowApplicationPause(bool paused);
+    bool IsPaused() const { return mPaused; }
+
     void SetGlobalVolume(float volume);
     float GetGlobalVolume() const { return mGlobalVolume; }
 
@@ -92,6 +98,7 @@ private:
     std::deque<AudioPlayRecord> mPlays;
     std::map<std::string, int> mPlayCounts;
     float mGlobalVolume = 1;
+    bool mPaused = false;
     uint64_t mNextSource = 1;
 };
 

@@ -302,6 +302,9 @@ void WindowHost::HandleEvent(const SDL_Event& e)
     default:
         break;
     }
+    // A paused application is not heard (its frames, which the sound follows, may have stopped).
+    if (AudioSystem* audio = AudioSystem::Find())
+        audio->FollowApplicationPause(mEngine.IsApplicationPaused());
 }
 
 void WindowHost::TimedFrame()
