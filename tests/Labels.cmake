@@ -2,7 +2,8 @@
 #
 #   unit    in-process tests of one layer (the default of every bb_tests_<layer> but these two)
 #   app     the whole game: bb_tests_app, runs of the built bounceback, the package
-#   server  talks to a server process (the dev server, or a local HTTP server of the test)
+#   server  talks to a server process (the dev server, a local HTTP server of the test, or the
+#           private Slurm cluster a test boots)
 #   window  needs an X display (a private Xvfb is started when $DISPLAY does not answer)
 #   slow    over about eight seconds on a quiet machine; `make test-quick` leaves it out
 #
@@ -24,14 +25,15 @@ set(BB_LABEL_server
   HttpClientTest. HttpClientFrameLoop. OnlineConfigTest. ParamTableTest. BadAnswerTest. BadFileTest.
   OnlineConfigAgentTest. WindowRunTest.TheGamesMusicIsSilentWhileAVideo
   AdPacingRunTest. AdPacing. LastDTZoneTest. QuitDialogBannerTest. QuitDialogs. ShareResult.
-  PaymentKillTest. DataFolderLinkTest. RunLogTest.SecretsInAddressesAreNeverWrittenDown)
+  PaymentKillTest. DataFolderLinkTest. RunLogTest.SecretsInAddressesAreNeverWrittenDown SlurmClusterTest.)
 set(BB_LABEL_slow
   AdsRunTest.AFirstRunMeetsTheBanner AdsRunTest.TheDemoParametersShowABanner
   WindowRunTest.AGameInAWindowPlaysItsClips AutoplayTest.ClosingTheWindowInTheMiddleOfAGame
   FileMatrix. DownloadFaultMatrix. SelfAdCatalogue.AHostileCatalogue Journey.NewPlayerLoses
   WindowPictureTest.AWindowRunAndAHeadlessRun WindowRunTest.EachWindowLaunchPlaysAFreshSeed
   WindowRunTest.TheGamesMusicIsSilentWhileAVideo
-  QuitExitTest.ExitEndsTheGameWhereItCannotGoToTheBackground/PhoneWindow)
+  QuitExitTest.ExitEndsTheGameWhereItCannotGoToTheBackground/PhoneWindow
+  SlurmClusterTest.)
 set(BB_LABELS window server slow)
 
 set(bb_default_kind_app app)

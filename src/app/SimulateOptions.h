@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ struct SimulateOptions {
 
     bool merge = false;
     std::vector<std::string> mergeDirs; // simulate merge DIR...
+    bool partialMerge = false;          // merge --partial: a report of the shards given, marked partial
+
+    // simulate submit: the run as an array job of a batch system, one task per shard, and a
+    // merge job after it.
+    bool submit = false;
+    int submitShards = 0;                // --shards N
+    bool resume = false;                 // only the shards whose output is missing
+    std::string sbatch = "sbatch";       // the submitting command
+    std::vector<std::string> sbatchArgs; // --sbatch-arg: passed to it before the script
 
     int64_t games = 100;
     int jobs = 0;                       // 0: one per core
@@ -31,6 +41,7 @@ struct SimulateOptions {
     Continue continuePolicy = Continue::Coins;
     std::string outDir = "simulate-out";
     int shardIndex = 1, shardCount = 1; // --shard K/N, K from 1
+    std::string shardSource;            // --shard auto: the batch system that said which
     double maxGameMinutes = 60;         // game time; a longer game is cut there and marked truncated
     double stallSeconds = 60;           // wall time a worker may go without progress
     int bootstrapResamples = 2000;
@@ -50,6 +61,20 @@ struct SimulateOptions {
 // Parses the arguments after "simulate". nullopt after printing help or an error; `exitCode`
 // then says how to exit.
 std::optional<SimulateOptions> ParseSimulateOptions(int argc, char** argv, int& exitCode);
+
+// Which shard this process plays, from the variables a batch system sets in each task of an
+// array: `spec` is "auto" or "auto/N". Slurm's array task (SLURM_ARRAY_TASK_ID, counted from
+// SLURM_ARRAY_TASK_MIN, of SLURM_ARRAY_TASK_COUNT or MAX - MIN + 1 tasks; with auto/N the task id
+// is the shard number itself, as in an array of only the missing shards), a Kubernetes Indexed
+// Job (JOB_COMPLETION_INDEX, from 0) or an AWS Batch array (AWS_BATCH_JOB_ARRAY_INDEX, from 0),
+// the last two with auto/N. `env` looks a variable up (nullptr when unset). nullopt with the
+// reason outside such a task, or when the variables do not make a shard.
+struct BatchShard {
+    int index = 1, count = 1;
+    std::string source; // e.g. "Slurm array task 3"
+};
+std::optional<BatchShard> ShardFromBatchSystem(std::string_view spec,
+                                               const std::function<const char*(const char*)>& env, std::string& why);
 
 // The cores this process may run on (its CPU affinity).
 int AvailableCores();

@@ -4,6 +4,7 @@
 #include "app/SimulateProgress.h"
 #include "app/SimulateRecord.h"
 #include "app/SimulateReport.h"
+#include "app/SimulateShards.h"
 #include "app/SimulateStats.h"
 
 #include "device/DesktopOnlineConfigAgent.h"
@@ -155,8 +156,9 @@ std::string ToolsDir()
     return found.empty() ? Resources::ExecutableDir() + "/" + InstallLayout::LibexecSubdir() : found;
 }
 
-// Draws the plots with tools/simulate-plot (matplotlib); a missing plotter is reported, not fatal.
-void DrawPlots(const std::string& outDir)
+// Draws the plots with tools/simulate-plot (matplotlib) into `outDir`, which will be `shownDir`;
+// a missing plotter is reported, not fatal.
+void DrawPlots(const std::string& outDir, const std::string& shownDir)
 {
     const std::string script = ToolsDir() + "/simulate-plot";
     if (::access(script.c_str(), X_OK) != 0) {
@@ -174,7 +176,7 @@ void DrawPlots(const std::string& outDir)
     if (pid < 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         Log::Warn("simulate: the plots could not be drawn (needs python3-matplotlib: scripts/install-deps); "
                   "draw them later with {} {}",
-                  script, outDir);
+                  script, shownDir);
 }
 
 // Reads every picture and every layout of the game into the engine's process-wide caches once,
@@ -459,8 +461,12 @@ std::vector<SimulateRecord> WorkerPool::PlayAll(std::deque<Job> jobs, SimulatePr
         progress.Update(static_cast<int64_t>(out.size()), failed, static_cast<int>(mRunning.size()));
     }
     if (gInterrupted) {
-        // Games ended by the interruption are not failures of theirs.
-        std::erase_if(out, [](const SimulateRecord& r) { return !r.ok && r.failure.starts_with("crashed: signal 9"); });
+        // Games ended by the interruption are not failures of theirs: the workers this process
+        // killed, and those the stop reached too (a batch system ends every process of a job).
+        std::erase_if(out, [](const SimulateRecord& r) {
+            return !r.ok && (r.failure.starts_with(fmt::format("crashed: signal {} ", SIGKILL)) ||
+                             r.failure.starts_with(fmt::format("crashed: signal {} ", SIGTERM)));
+        });
     }
     progress.Finish(static_cast<int64_t>(out.size()), failed);
     return out;
@@ -471,22 +477,32 @@ nlohmann::ordered_json CoverageJson(const SimulateReport::Coverage& c)
     return {{"shards", c.shards}, {"of", c.shardCount}};
 }
 
-bool WriteOutputs(const std::string& outDir, const nlohmann::ordered_json& run, std::vector<SimulateRecord> records,
-                  const SimulateReport::Coverage& coverage, const SimulateOptions& o, const nlohmann::json& timing)
+// Writes the report into `outDir` (the folder written aside); `shownDir` is where it will be.
+bool WriteOutputs(const std::string& outDir, const std::string& shownDir, const nlohmann::ordered_json& run,
+                  std::vector<SimulateRecord> records, const SimulateReport::Coverage& coverage,
+                  const SimulateOptions& o, const nlohmann::json& timing)
 {
     SimulateReport::Built report = SimulateReport::Build(run, std::move(records), coverage, o.bootstrapResamples);
-    const std::string summary = SimulateReport::Summary(report.head, timing, outDir);
+    const std::string summary = SimulateReport::Summary(report.head, timing, shownDir);
     std::string why;
     nlohmann::ordered_json runFile;
     runFile["run"] = run;
     runFile["coverage"] = CoverageJson(coverage);
-    if (!SimulateReport::Write(outDir, report, summary, why) || !WriteJson(outDir + "/run.json", runFile, why) ||
+    bool written = SimulateReport::Write(outDir, report, summary, why);
+    if (written) {
+        // What a merge checks the games file against.
+        std::optional<nlohmann::ordered_json> digest = SimulateShards::GamesDigest(outDir, why);
+        written = digest.has_value();
+        if (digest)
+            runFile["games_file"] = *digest;
+    }
+    if (!written || !WriteJson(outDir + "/run.json", runFile, why) ||
         (timing.is_object() && !WriteJson(outDir + "/timing.json", nlohmann::ordered_json(timing), why))) {
         Log::Error("simulate: the report could not be written: {}", why);
         return false;
     }
     if (o.plots)
-        DrawPlots(outDir);
+        DrawPlots(outDir, shownDir);
     std::cout << summary << std::flush;
     return true;
 }
@@ -523,38 +539,69 @@ int Simulator::Main(int argc, char** argv)
     std::optional<SimulateOptions> options = ParseSimulateOptions(argc, argv, exitCode);
     if (!options)
         return exitCode;
+    if (options->submit)
+        return Submit(*options);
     return options->merge ? Merge(*options) : Run(*options);
 }
 
-int Simulator::Run(const SimulateOptions& o)
+namespace {
+
+// The run's tables and its description (what report.json and run.json say of its settings);
+// false with the reason when a table or the test ads' file cannot be used.
+bool DescribeRun(const SimulateOptions& o, std::vector<Table>& tables, nlohmann::ordered_json& run,
+                 std::string& testAdsFile, std::string& why)
 {
-    std::vector<Table> tables(1);
+    tables.assign(1, Table());
     tables[0].label = "built-in tables";
-    std::string why;
     if (!o.table.empty() && !LoadTable(o.table, tables[0], why)) {
-        Log::Error("simulate: --online-params: {}", why);
-        return 2;
+        why = "--online-params: " + why;
+        return false;
     }
     if (!o.compare.empty()) {
         tables.emplace_back();
         if (!LoadTable(o.compare, tables[1], why)) {
-            Log::Error("simulate: --compare: {}", why);
-            return 2;
+            why = "--compare: " + why;
+            return false;
         }
         if (tables[1].label == tables[0].label)
             tables[1].label += " (B)";
     }
-    nlohmann::ordered_json run = RunJson(o, tables);
-    std::string testAdsFile;
+    run = RunJson(o, tables);
+    testAdsFile.clear();
     if (!o.testAds.empty()) {
         std::error_code ec;
         if (!fs::is_regular_file(o.testAds, ec)) {
-            Log::Error("simulate: --test-ads: {} is not a readable file", o.testAds);
-            return 2;
+            why = fmt::format("--test-ads: {} is not a readable file", o.testAds);
+            return false;
         }
         testAdsFile = fs::absolute(o.testAds, ec).string();
         FileReadResult read = Files::ReadAll(testAdsFile);
         run["test_ads"] = read ? read.data : std::string();
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<nlohmann::ordered_json> Simulator::Describe(const SimulateOptions& o, std::string& why)
+{
+    std::vector<Table> tables;
+    nlohmann::ordered_json run;
+    std::string testAdsFile;
+    if (!DescribeRun(o, tables, run, testAdsFile, why))
+        return std::nullopt;
+    return run;
+}
+
+int Simulator::Run(const SimulateOptions& o)
+{
+    std::vector<Table> tables;
+    nlohmann::ordered_json run;
+    std::string testAdsFile;
+    std::string why;
+    if (!DescribeRun(o, tables, run, testAdsFile, why)) {
+        Log::Error("simulate: {}", why);
+        return 2;
     }
 
     std::deque<WorkerPool::Job> jobs;
@@ -585,12 +632,16 @@ int Simulator::Run(const SimulateOptions& o)
         Log::Error("simulate: {}", why);
         return 1;
     }
-    if (FileResult made = Files::CreateDirectories(o.outDir); !made) {
-        Log::Error("simulate: {}", made.message);
+    SimulateShards::OutputFolder out;
+    if (!out.Begin(o.outDir, why)) {
+        std::error_code ec;
+        fs::remove_all(workRoot, ec);
+        Log::Error("simulate: --out: {}", why);
         return 1;
     }
-    Log::Info("simulate: {} games{} with {} workers{}", jobs.size(), tables.size() > 1 ? " (2 tables)" : "", o.jobs,
-              o.shardCount > 1 ? fmt::format(", shard {}/{}", o.shardIndex, o.shardCount) : "");
+    Log::Info("simulate: {} games{} with {} workers{}{}", jobs.size(), tables.size() > 1 ? " (2 tables)" : "", o.jobs,
+              o.shardCount > 1 ? fmt::format(", shard {}/{}", o.shardIndex, o.shardCount) : "",
+              o.shardSource.empty() ? "" : " (" + o.shardSource + ")");
 
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
@@ -602,7 +653,7 @@ int Simulator::Run(const SimulateOptions& o)
     PreloadResources();
     const int64_t total = static_cast<int64_t>(jobs.size());
     SimulateProgress progress(total, SimulateProgress::StyleForStderr());
-    WorkerPool pool(o.jobs, o.stallSeconds, workRoot, o.outDir + "/failed", o.keepLogs);
+    WorkerPool pool(o.jobs, o.stallSeconds, workRoot, out.Path() + "/failed", o.keepLogs);
     const auto start = SteadyClock::now();
     std::vector<SimulateRecord> records = pool.PlayAll(std::move(jobs), progress);
     const double wall = std::chrono::duration<double>(SteadyClock::now() - start).count();
@@ -626,8 +677,21 @@ int Simulator::Run(const SimulateOptions& o)
     SimulateReport::Coverage coverage;
     coverage.shardCount = o.shardCount;
     coverage.shards = {o.shardIndex};
-    if (!WriteOutputs(o.outDir, run, std::move(records), coverage, o, timing))
+    const bool whole = !gInterrupted && pool.Unplayed() == 0;
+    if (!whole && o.shardCount > 1) {
+        // A shard is merged whole or not at all: its folder stays absent, and the shard is played
+        // again (simulate submit --resume, or the batch system's retry).
+        out.Discard();
+        Log::Warn("simulate: {}; shard {}/{} is not written ({} of its {} games were played)",
+                  gInterrupted ? "interrupted" : "not every game could be started", o.shardIndex, o.shardCount,
+                  records.size(), total);
+        return gInterrupted ? 130 : 1;
+    }
+    if (!WriteOutputs(out.Path(), o.outDir, run, std::move(records), coverage, o, timing) || !out.Publish(why)) {
+        if (!why.empty())
+            Log::Error("simulate: {}", why);
         return 1;
+    }
     if (gInterrupted) {
         Log::Warn("simulate: interrupted; the report holds the games finished so far");
         return 130;
@@ -637,57 +701,70 @@ int Simulator::Run(const SimulateOptions& o)
 
 int Simulator::Merge(const SimulateOptions& o)
 {
-    std::optional<nlohmann::ordered_json> run;
-    SimulateReport::Coverage coverage;
-    coverage.shards.clear();
+    std::vector<SimulateShards::Folder> folders;
     std::set<int> seen;
-    std::vector<SimulateRecord> records;
+    std::string why;
     for (const std::string& dir : o.mergeDirs) {
-        const std::string path = dir + "/run.json";
-        FileReadResult read = Files::ReadAll(path);
-        const nlohmann::ordered_json file =
-            read ? nlohmann::ordered_json::parse(read.data, nullptr, false) : nlohmann::ordered_json();
-        if (!read || file.is_discarded() || !file.is_object() || !file.contains("run") || !file.contains("coverage") ||
-            !file["coverage"].value("shards", nlohmann::ordered_json()).is_array()) {
-            Log::Error("simulate merge: {} is not the output of a simulation run ({} missing or unreadable)", dir, path);
-            return 2;
-        }
-        const int of = file["coverage"].value("of", 0);
-        if (!run) {
-            run = file["run"];
-            coverage.shardCount = of;
-        } else if (file["run"] != *run) {
-            Log::Error("simulate merge: {} is a shard of another run (its settings or tables differ from {})", dir,
-                       o.mergeDirs.front());
-            return 2;
-        } else if (of != coverage.shardCount) {
-            Log::Error("simulate merge: {} is one of {} shards, {} one of {}", dir, of, o.mergeDirs.front(),
-                       coverage.shardCount);
-            return 2;
-        }
-        for (const auto& k : file["coverage"]["shards"]) {
-            const int shard = k.is_number_integer() ? k.get<int>() : 0;
-            if (shard < 1 || shard > of) {
-                Log::Error("simulate merge: {} names shard {} of {}", dir, k.dump(), of);
-                return 2;
-            }
-            if (!seen.insert(shard).second) {
-                Log::Error("simulate merge: shard {}/{} is given twice ({} is one of them)", shard, of, dir);
-                return 2;
-            }
-        }
-        std::string why;
-        if (!SimulateReport::ReadGames(dir, records, why)) {
+        std::optional<SimulateShards::Folder> folder = SimulateShards::Read(dir, why);
+        if (!folder) {
             Log::Error("simulate merge: {}", why);
             return 2;
         }
+        if (!folders.empty() && folder->run != folders.front().run) {
+            Log::Error("simulate merge: {} is a shard of another run (its settings or tables differ from {})", dir,
+                       folders.front().dir);
+            return 2;
+        }
+        if (!folders.empty() && folder->of != folders.front().of) {
+            Log::Error("simulate merge: {} is one of {} shards, {} one of {}", dir, folder->of, folders.front().dir,
+                       folders.front().of);
+            return 2;
+        }
+        for (int shard : folder->shards)
+            if (!seen.insert(shard).second) {
+                Log::Error("simulate merge: shard {}/{} is given twice ({} is one of them)", shard, folder->of, dir);
+                return 2;
+            }
+        folders.push_back(std::move(*folder));
     }
+    if (!SimulateShards::Check(folders, why)) {
+        Log::Error("simulate merge: {}", why);
+        return 2;
+    }
+    SimulateReport::Coverage coverage;
+    coverage.shardCount = folders.front().of;
     coverage.shards.assign(seen.begin(), seen.end());
-    if (!coverage.Complete())
-        Log::Warn("simulate merge: {} of {} shards: the report covers part of the run", coverage.shards.size(),
-                  coverage.shardCount);
+    if (!coverage.Complete()) {
+        std::vector<int> missing;
+        for (int k = 1; k <= coverage.shardCount; ++k)
+            if (!seen.contains(k))
+                missing.push_back(k);
+        const std::string what = fmt::format("{} of the run's {} shards {} missing: {}", missing.size(),
+                                             coverage.shardCount, missing.size() == 1 ? "is" : "are",
+                                             SimulateShards::Ranges(missing));
+        if (!o.partialMerge) {
+            Log::Error("simulate merge: {}; give every shard's folder, or --partial for a report of part of the run",
+                       what);
+            return 3;
+        }
+        Log::Warn("simulate merge: {}: the report covers part of the run", what);
+    }
+    std::vector<SimulateRecord> records;
+    for (SimulateShards::Folder& f : folders)
+        std::move(f.records.begin(), f.records.end(), std::back_inserter(records));
+    SimulateShards::OutputFolder out;
+    if (!out.Begin(o.outDir, why)) {
+        Log::Error("simulate merge: --out: {}", why);
+        return 1;
+    }
     nlohmann::json timing;
-    return WriteOutputs(o.outDir, *run, std::move(records), coverage, o, timing) ? 0 : 1;
+    if (!WriteOutputs(out.Path(), o.outDir, folders.front().run, std::move(records), coverage, o, timing) ||
+        !out.Publish(why)) {
+        if (!why.empty())
+            Log::Error("simulate merge: {}", why);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace bb

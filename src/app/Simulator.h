@@ -2,7 +2,11 @@
 
 #include "app/SimulateOptions.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace bb {
 
@@ -27,7 +31,16 @@ public:
     static int Main(int argc, char** argv);
 
     static int Run(const SimulateOptions& options);
+    // Merges whole shards of one run: a folder that does not hold what its run wrote, or a set
+    // that misses shards (unless --partial), is refused with the reason (status 2, or 3 for
+    // missing shards).
     static int Merge(const SimulateOptions& options);
+    // `simulate submit`: the run as a Slurm array job (SimulateSubmit.cpp).
+    static int Submit(const SimulateOptions& options);
+
+    // The run's description as its report and run.json hold it (its tables read); nullopt with
+    // the reason when a table cannot be used.
+    static std::optional<nlohmann::ordered_json> Describe(const SimulateOptions& options, std::string& why);
 
     // Game i's seed and skill in a run.
     static uint64_t GameSeed(uint64_t runSeed, int64_t index);

@@ -2,6 +2,7 @@
 // worker processes, and its report depends only on the run's settings and seeds.
 
 #include "app/GameProcess.h"
+#include "support/FileText.h"
 #include "support/DevServerProcess.h"
 #include "engine/TestScratchDir.h"
 
@@ -22,18 +23,11 @@ namespace {
 using bb::test::RunGame;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bb::test::ReadFileText;
 
 nlohmann::json Report(const std::string& dir)
 {
-    nlohmann::json j = nlohmann::json::parse(Slurp(dir + "/report.json"), nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(ReadFileText(dir + "/report.json"), nullptr, false);
     EXPECT_TRUE(j.is_object()) << dir;
     return j.is_object() ? j : nlohmann::json::object();
 }
@@ -70,10 +64,10 @@ TEST(SimulateTest, SameSeedsGiveTheSameReportWhateverTheWorkersAndTheShards)
         RunGame("simulate merge --no-plots " + (dir / "shard2") + " " + (dir / "shard1") + " --out " + (dir / "merged"));
     ASSERT_EQ(merged.exitCode, 0) << merged.out;
 
-    const std::string one = Slurp(dir / "one/report.json");
-    EXPECT_EQ(one, Slurp(dir / "three/report.json"));
-    EXPECT_EQ(one, Slurp(dir / "merged/report.json"));
-    EXPECT_NE(one, Slurp(dir / "shard1/report.json")) << "a shard alone is part of the run";
+    const std::string one = ReadFileText(dir / "one/report.json");
+    EXPECT_EQ(one, ReadFileText(dir / "three/report.json"));
+    EXPECT_EQ(one, ReadFileText(dir / "merged/report.json"));
+    EXPECT_NE(one, ReadFileText(dir / "shard1/report.json")) << "a shard alone is part of the run";
 
     const nlohmann::json report = Report(dir / "one");
     ASSERT_EQ(report["games"].size(), 10u);
@@ -232,7 +226,8 @@ TEST(SimulateTest, AlwaysContinuesWithTheFreeVideoWhenTheAdsRun)
     }
 }
 
-// Shards of different runs are not merged; a merge of some shards says it covers part of the run.
+// Shards of different runs are not merged; a merge of some shards is refused unless asked for,
+// and then says it covers part of the run.
 TEST(SimulateTest, MergeRefusesShardsOfAnotherRunAndMarksAPartialMerge)
 {
     ScratchDir dir;
@@ -247,7 +242,14 @@ TEST(SimulateTest, MergeRefusesShardsOfAnotherRunAndMarksAPartialMerge)
         RunGame("simulate merge --no-plots " + (dir / "a") + " " + (dir / "a") + " --out " + (dir / "twice"));
     EXPECT_EQ(twice.exitCode, 2);
 
-    const RunResult part = RunGame("simulate merge --no-plots " + (dir / "a") + " --out " + (dir / "part"));
+    // Part of the run is merged only when asked for; otherwise the missing shard is named.
+    std::string log;
+    const RunResult refused =
+        bb::test::RunGameKeepingLog("simulate merge --no-plots " + (dir / "a") + " --out " + (dir / "part"), log);
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_NE(log.find("1 of the run's 2 shards is missing: 2"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(dir / "part/report.json"));
+    const RunResult part = RunGame("simulate merge --no-plots --partial " + (dir / "a") + " --out " + (dir / "part"));
     ASSERT_EQ(part.exitCode, 0) << part.out;
     EXPECT_NE(part.out.find("PARTIAL: shards [1] of 2"), std::string::npos) << part.out;
     const nlohmann::json report = Report(dir / "part");
