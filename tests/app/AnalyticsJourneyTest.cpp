@@ -129,11 +129,13 @@ TEST(AnalyticsJourneyTest, EveryEventReachesThePhonesAgentAtItsMomentInOrder)
         {"FaceBookShare", "Success"},
         {"FaceBookShare", "Cancel"},
     };
-    for (const auto& [key, value] : moments)
+    for (const auto& moment : moments) {
+        const auto& [key, value] = moment;
         EXPECT_NE(std::find_if(expected.begin(), expected.end(),
-                               [&](const Event& e) { return e.key == key && e.value.starts_with(value); }),
+                               [&moment](const Event& e) { return e.key == moment.first && e.value.starts_with(moment.second); }),
                   expected.end())
             << key << " = " << value;
+    }
 
     std::vector<Event> reported;
     for (const nlohmann::json& line : JsonLines(data + "/analytics.jsonl")) {
