@@ -72,9 +72,12 @@ std::optional<LaunchOptions> ParseLaunchOptions(int argc, char** argv, int& exit
                "  bounceback simulate [OPTIONS]        play many headless games with the bot and report how the\n"
                "                                       difficulty tables play (bounceback simulate --help)\n"
                "  bounceback simulate merge DIRS...    combine the outputs of a simulation's shards into one report\n"
+               "  bounceback simulate submit [OPTIONS] submit a simulation to a Slurm cluster as an array of shards\n"
+               "                                       and a merge job that waits for them\n"
                "  bounceback analytics [DATA_DIR]      summarise a data folder's analytics journal (--json for tools)\n"
                "\n"
-               "Exit status: 0 done, 1 the run failed, 2 a usage error, 3 the data folder is in use by another copy.");
+               "Exit status: 0 done, 1 the run failed, 2 a usage error, 3 the data folder is in use by another copy\n"
+               "(simulate merge: shards are missing).");
     app.add_flag("--headless", o.headless, "Run without a window or audio device, 1/60 s per frame");
     app.add_flag("--real-time", o.realTime,
                  "Headless: keep to the frame rate as a window does, so network answers arrive when a player would see them");

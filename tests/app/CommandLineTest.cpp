@@ -59,6 +59,7 @@ TEST(CommandLineTest, HelpNamesTheCommandsAndExitStatuses)
     const Finished help = RunToEnd(dir, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* text : {"--version", "--headless", "bounceback simulate [OPTIONS]", "bounceback simulate merge DIRS",
+                             "bounceback simulate submit", "bounceback analytics",
                              "2 a usage error", "3 the data folder is in use"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text << " is not in:\n" << help.out;
 
