@@ -4,7 +4,7 @@
 // mended plots are checked on a report of a long-tailed run.
 
 #include "app/GameProcess.h"
-#include "support/FileText.h"
+#include "engine/platform/Files.h"
 #include "engine/TestScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bb::Files;
 using bb::test::RunCommand;
-using bb::test::ReadFileText;
 using bb::test::RunGame;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
@@ -146,10 +146,10 @@ TEST(SimulateHtmlReportTest, TheBrowserShowsTheTablesTheVerdictsAndEveryPlot)
     ASSERT_EQ(run.exitCode, 0) << run.out;
     const std::string page = dir / "cmp/report.html";
     ASSERT_TRUE(fs::exists(page)) << "no report.html beside report.json";
-    const nlohmann::json report = nlohmann::json::parse(ReadFileText(dir / "cmp/report.json"));
+    const nlohmann::json report = nlohmann::json::parse(Files::ReadAll(dir / "cmp/report.json").data);
 
     const RunResult dom = Browse(chromium, dir, "profile-dom", page, "--dump-dom");
-    ASSERT_EQ(dom.exitCode, 0) << ReadFileText(dir / "browser.log");
+    ASSERT_EQ(dom.exitCode, 0) << Files::ReadAll(dir / "browser.log").data;
     const std::string summary = Between(dom.out, "<table id=\"summary\">", "</table>");
     const std::string compare = Between(dom.out, "<table id=\"compare\">", "</table>");
     ASSERT_FALSE(summary.empty()) << dom.out.substr(0, 2000);
@@ -189,14 +189,14 @@ TEST(SimulateHtmlReportTest, TheBrowserShowsTheTablesTheVerdictsAndEveryPlot)
     for (const std::string& name : plots) {
         const std::string figure = Between(dom.out, "<figure data-plot=\"" + name + "\">", "</figure>");
         ASSERT_FALSE(figure.empty()) << name << " is not in the page";
-        EXPECT_NE(figure.find("src=\"data:image/png;base64," + Base64(ReadFileText(dir / ("cmp/plots/" + name))) + "\""),
+        EXPECT_NE(figure.find("src=\"data:image/png;base64," + Base64(Files::ReadAll(dir / ("cmp/plots/" + name)).data) + "\""),
                   std::string::npos)
             << name << " in the page is not the plot drawn";
     }
 
     const std::string shot = dir / "report.png";
     const RunResult shown = Browse(chromium, dir, "profile-shot", page, "--window-size=1400,9000 --screenshot=" + Quote(shot));
-    ASSERT_EQ(shown.exitCode, 0) << ReadFileText(dir / "browser.log");
+    ASSERT_EQ(shown.exitCode, 0) << Files::ReadAll(dir / "browser.log").data;
     // The histograms' fills: each table's colour at a third of full strength over white.
     EXPECT_GT(PixelsNear(shot, 176, 207, 229, 8), 20000u) << "table A's bars are not in the screenshot " << shot;
     EXPECT_GT(PixelsNear(shot, 241, 179, 180, 8), 5000u) << "table B's bars are not in the screenshot " << shot;
@@ -211,7 +211,7 @@ TEST(SimulateHtmlReportTest, LongTailsAreClippedAndSingleValuesSaidUnderTheirPlo
                       (dir / "one"))
                   .exitCode,
               0);
-    nlohmann::json report = nlohmann::json::parse(ReadFileText(dir / "one/report.json"));
+    nlohmann::json report = nlohmann::json::parse(Files::ReadAll(dir / "one/report.json").data);
     ASSERT_TRUE(report["games"][0]["ok"].get<bool>());
     // 200 games a few seconds and points apart, and one that lasted 1,000 s and scored 1,400.
     const nlohmann::json game = report["games"][0];
@@ -233,7 +233,7 @@ TEST(SimulateHtmlReportTest, LongTailsAreClippedAndSingleValuesSaidUnderTheirPlo
 
     const RunResult plotted = RunCommand(Quote((kSource / "tools" / "simulate-plot").string()) + " " + (dir / "tail"));
     ASSERT_EQ(plotted.exitCode, 0) << plotted.out;
-    const std::string page = ReadFileText(dir / "tail/report.html");
+    const std::string page = Files::ReadAll(dir / "tail/report.html").data;
     const auto caption = [&](const std::string& plot) {
         return Between(page, "<figure data-plot=\"" + plot + "\">", "</figure>");
     };

@@ -3,7 +3,7 @@
 // of one run. Through the real executable, on real files.
 
 #include "app/GameProcess.h"
-#include "support/FileText.h"
+#include "engine/platform/Files.h"
 #include "app/SimulateOptions.h"
 #include "engine/TestScratchDir.h"
 
@@ -34,7 +34,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using bb::test::ReadFileText;
+using bb::Files;
 using bb::test::RunCommand;
 using bb::test::RunGame;
 using bb::test::RunResult;
@@ -115,7 +115,7 @@ TEST(SimulateShardsTest, ShardAutoPlaysTheTasksShardAndRefusesOutsideAnArray)
                                 std::string(kNoBatch) +
                                     " SLURM_ARRAY_TASK_ID=2 SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_COUNT=2");
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    const nlohmann::json report = nlohmann::json::parse(ReadFileText(dir / "shard-2/report.json"), nullptr, false);
+    const nlohmann::json report = nlohmann::json::parse(Files::ReadAll(dir / "shard-2/report.json").data, nullptr, false);
     ASSERT_TRUE(report.is_object());
     EXPECT_EQ(report["coverage"]["shards"], nlohmann::json::array({2}));
     EXPECT_EQ(report["coverage"]["of"], 2);
@@ -156,7 +156,7 @@ namespace {
 void EditGames(const std::string& dir, const std::function<std::vector<std::string>(nlohmann::ordered_json&)>& edit,
                bool redigest)
 {
-    std::istringstream in(ReadFileText(dir + "/games.jsonl"));
+    std::istringstream in(Files::ReadAll(dir + "/games.jsonl").data);
     std::string text;
     for (std::string line; std::getline(in, line);) {
         nlohmann::ordered_json g = nlohmann::ordered_json::parse(line);
@@ -167,7 +167,7 @@ void EditGames(const std::string& dir, const std::function<std::vector<std::stri
     if (!redigest)
         return;
     const RunResult sum = RunCommand("sha256sum " + dir + "/games.jsonl");
-    nlohmann::ordered_json run = nlohmann::ordered_json::parse(ReadFileText(dir + "/run.json"));
+    nlohmann::ordered_json run = nlohmann::ordered_json::parse(Files::ReadAll(dir + "/run.json").data);
     run["games_file"] = {{"lines", std::count(text.begin(), text.end(), '\n')}, {"sha256", sum.out.substr(0, 64)}};
     Spit(dir + "/run.json", run.dump(1));
 }
@@ -255,14 +255,14 @@ TEST(SimulateShardsTest, MergeRefusesTamperedAndMissingShardsWithTheReason)
          false, 2, "games.jsonl is not the file its run wrote"},
         {"no digest",
          [&](const std::string& one, const std::string&) {
-             nlohmann::ordered_json run = nlohmann::ordered_json::parse(ReadFileText(one + "/run.json"));
+             nlohmann::ordered_json run = nlohmann::ordered_json::parse(Files::ReadAll(one + "/run.json").data);
              run.erase("games_file");
              Spit(one + "/run.json", run.dump(1));
          },
          false, 2, "does not say what its games.jsonl holds"},
         {"coverage claims a shard it lacks",
          [&](const std::string& one, const std::string&) {
-             nlohmann::ordered_json run = nlohmann::ordered_json::parse(ReadFileText(one + "/run.json"));
+             nlohmann::ordered_json run = nlohmann::ordered_json::parse(Files::ReadAll(one + "/run.json").data);
              run["coverage"]["shards"] = {1, 2};
              Spit(one + "/run.json", run.dump(1));
          },
@@ -336,7 +336,7 @@ bool WaitForFile(const std::string& dir, const std::string& prefix, const std::s
 void Signal(pid_t pid, int signal, bool children)
 {
     if (children) {
-        std::istringstream list(ReadFileText(fmt::format("/proc/{}/task/{}/children", pid, pid)));
+        std::istringstream list(Files::ReadAll(fmt::format("/proc/{}/task/{}/children", pid, pid)).data);
         for (pid_t child; list >> child;)
             ::kill(child, signal);
     }
@@ -388,7 +388,7 @@ TEST(SimulateShardsTest, AShardStoppedPartWayLeavesNoFolder)
         ASSERT_TRUE(played) << c.name;
         EXPECT_EQ(fs::exists(out), c.written) << c.name;
         if (c.written) {
-            const nlohmann::json report = nlohmann::json::parse(ReadFileText(out + "/report.json"), nullptr, false);
+            const nlohmann::json report = nlohmann::json::parse(Files::ReadAll(out + "/report.json").data, nullptr, false);
             ASSERT_TRUE(report.is_object()) << c.name;
             EXPECT_EQ(report["games"].size(), 4u) << c.name << ": the games before the one that hangs";
             EXPECT_EQ(report["failed"].size(), 0u) << c.name << ": a game ended by the stop is no failure of its own "
@@ -438,11 +438,11 @@ TEST(SimulateShardsTest, TheOutputFolderReplacesOnlyAnEarlierOutput)
             // Readable by others as any folder made here (a shared cluster's designers read it).
             fs::create_directory(dir / "made here");
             EXPECT_EQ(fs::status(out).permissions(), fs::status(dir / "made here").permissions()) << c.name;
-            const nlohmann::json report = nlohmann::json::parse(ReadFileText(out + "/report.json"), nullptr, false);
+            const nlohmann::json report = nlohmann::json::parse(Files::ReadAll(out + "/report.json").data, nullptr, false);
             EXPECT_EQ(report["run"]["seed"], 5) << c.name;
         }
         if (c.kept) {
-            EXPECT_EQ(ReadFileText(*c.kept ? out + "/" + c.kept : out), "mine") << c.name;
+            EXPECT_EQ(Files::ReadAll(*c.kept ? out + "/" + c.kept : out).data, "mine") << c.name;
         }
     }
     // Nothing is left beside them.

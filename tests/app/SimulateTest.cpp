@@ -2,7 +2,7 @@
 // worker processes, and its report depends only on the run's settings and seeds.
 
 #include "app/GameProcess.h"
-#include "support/FileText.h"
+#include "engine/platform/Files.h"
 #include "support/DevServerProcess.h"
 #include "engine/TestScratchDir.h"
 
@@ -20,14 +20,14 @@
 
 namespace {
 
+using bb::Files;
 using bb::test::RunGame;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
-using bb::test::ReadFileText;
 
 nlohmann::json Report(const std::string& dir)
 {
-    nlohmann::json j = nlohmann::json::parse(ReadFileText(dir + "/report.json"), nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(Files::ReadAll(dir + "/report.json").data, nullptr, false);
     EXPECT_TRUE(j.is_object()) << dir;
     return j.is_object() ? j : nlohmann::json::object();
 }
@@ -64,10 +64,10 @@ TEST(SimulateTest, SameSeedsGiveTheSameReportWhateverTheWorkersAndTheShards)
         RunGame("simulate merge --no-plots " + (dir / "shard2") + " " + (dir / "shard1") + " --out " + (dir / "merged"));
     ASSERT_EQ(merged.exitCode, 0) << merged.out;
 
-    const std::string one = ReadFileText(dir / "one/report.json");
-    EXPECT_EQ(one, ReadFileText(dir / "three/report.json"));
-    EXPECT_EQ(one, ReadFileText(dir / "merged/report.json"));
-    EXPECT_NE(one, ReadFileText(dir / "shard1/report.json")) << "a shard alone is part of the run";
+    const std::string one = Files::ReadAll(dir / "one/report.json").data;
+    EXPECT_EQ(one, Files::ReadAll(dir / "three/report.json").data);
+    EXPECT_EQ(one, Files::ReadAll(dir / "merged/report.json").data);
+    EXPECT_NE(one, Files::ReadAll(dir / "shard1/report.json").data) << "a shard alone is part of the run";
 
     const nlohmann::json report = Report(dir / "one");
     ASSERT_EQ(report["games"].size(), 10u);

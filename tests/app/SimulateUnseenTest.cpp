@@ -2,7 +2,7 @@
 // the sparks of the hit effects): its games must play exactly as they play with that work done.
 
 #include "app/GameProcess.h"
-#include "support/FileText.h"
+#include "engine/platform/Files.h"
 #include "engine/TestScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using bb::test::ReadFileText;
+using bb::Files;
 using bb::test::RunGame;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
@@ -30,8 +30,8 @@ TEST(SimulateUnseenTest, WorkersPlayTheSameGamesAsFramesThatAreSeen)
     const RunResult seen = RunGame("simulate" + common + " --test-seen --out " + (dir / "seen"));
     ASSERT_EQ(unseen.exitCode, 0) << unseen.out;
     ASSERT_EQ(seen.exitCode, 0) << seen.out;
-    const std::string report = ReadFileText(dir / "unseen/report.json");
-    EXPECT_EQ(report, ReadFileText(dir / "seen/report.json"));
+    const std::string report = Files::ReadAll(dir / "unseen/report.json").data;
+    EXPECT_EQ(report, Files::ReadAll(dir / "seen/report.json").data);
 
     const nlohmann::json j = nlohmann::json::parse(report);
     ASSERT_EQ(j["games"].size(), 8u);

@@ -5,7 +5,7 @@
 // installed. Each case takes some seconds of four cores.
 
 #include "app/GameProcess.h"
-#include "support/FileText.h"
+#include "engine/platform/Files.h"
 #include "engine/TestScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bb::test::ReadFileText;
+using bb::Files;
 using bb::test::RunCommand;
 using bb::test::RunResult;
 using bb::test::ScratchDir;
@@ -119,7 +119,7 @@ protected:
     {
         const RunResult one = Simulate(run + " --jobs 4 --out " + (mDir / "one"));
         EXPECT_EQ(one.exitCode, 0) << one.out;
-        return ReadFileText(mDir / "one/report.json");
+        return Files::ReadAll(mDir / "one/report.json").data;
     }
 
     ScratchDir mDir;
@@ -146,11 +146,11 @@ TEST_F(SlurmClusterTest, ASweepInFourTasksMergesToTheOneMachineReport)
 
     const std::string reference = OneMachineReport(kRun);
     ASSERT_TRUE(WaitFor([&] { return Gone(merge); }, 600)) << "the sweep did not finish";
-    EXPECT_EQ(State(merge), "COMPLETED") << ReadFileText(out + "/slurm/merge.log");
+    EXPECT_EQ(State(merge), "COMPLETED") << Files::ReadAll(out + "/slurm/merge.log").data;
     for (int k = 1; k <= 4; ++k)
         EXPECT_TRUE(fs::exists(out + "/shards/shard-" + std::to_string(k) + "/run.json")) << k;
-    ASSERT_TRUE(fs::exists(out + "/report/report.json")) << ReadFileText(out + "/slurm/merge.log");
-    EXPECT_EQ(ReadFileText(out + "/report/report.json"), reference) << "the merged report differs from the one-machine run";
+    ASSERT_TRUE(fs::exists(out + "/report/report.json")) << Files::ReadAll(out + "/slurm/merge.log").data;
+    EXPECT_EQ(Files::ReadAll(out + "/report/report.json").data, reference) << "the merged report differs from the one-machine run";
     EXPECT_TRUE(fs::exists(out + "/slurm/shard-4.log")) << "each task's log under its own name";
     for (const std::string& where : {out, mDir.Path(), fs::current_path().string()})
         EXPECT_FALSE(fs::exists(where + "/INJECTED")) << "a folder's name was run as a command in " << where;
@@ -196,9 +196,9 @@ TEST_F(SlurmClusterTest, ACancelledTaskIsPlayedAgainByResume)
     ASSERT_FALSE(again.empty()) << resumed.out;
     const std::string reference = OneMachineReport(kRun);
     ASSERT_TRUE(WaitFor([&] { return Gone(again); }, 600)) << "the resumed sweep did not finish";
-    EXPECT_EQ(State(again), "COMPLETED") << ReadFileText(out + "/slurm/merge.log");
-    ASSERT_TRUE(fs::exists(out + "/report/report.json")) << ReadFileText(out + "/slurm/merge.log");
-    EXPECT_EQ(ReadFileText(out + "/report/report.json"), reference) << "the resumed report differs from the one-machine run";
+    EXPECT_EQ(State(again), "COMPLETED") << Files::ReadAll(out + "/slurm/merge.log").data;
+    ASSERT_TRUE(fs::exists(out + "/report/report.json")) << Files::ReadAll(out + "/slurm/merge.log").data;
+    EXPECT_EQ(Files::ReadAll(out + "/report/report.json").data, reference) << "the resumed report differs from the one-machine run";
 
     // Resuming a different run into the folder is refused: its shards are of this one.
     const RunResult other = Simulate("submit --games 32 --seed 10 --skill 0.1 --max-game-minutes 3 --no-plots "
