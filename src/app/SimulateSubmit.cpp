@@ -9,6 +9,7 @@
 
 #include "app/Simulator.h"
 
+#include "app/ChildProgram.h"
 #include "app/SimulateShards.h"
 
 #include "engine/core/Log.h"
@@ -18,7 +19,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,39 +122,11 @@ std::string Sbatch(const SimulateOptions& o, const std::vector<std::string>& arg
 {
     std::vector<std::string> all = {o.sbatch, "--parsable"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        Log::Error("simulate submit: no pipe: {}", std::strerror(errno));
-        return {};
-    }
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::execvp(argv[0], argv.data());
-        std::fprintf(stderr, "simulate submit: cannot run %s: %s\n", argv[0], std::strerror(errno));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        if (out.size() < 65536)
-            out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const ChildProgram::Result run = ChildProgram::Run(all, "simulate submit", true);
+    const std::string& out = run.out;
+    if (!ChildProgram::Succeeded(run)) {
         Log::Error("simulate submit: {} failed{}", o.sbatch,
-                   pid > 0 && WIFEXITED(status) ? fmt::format(" with status {}", WEXITSTATUS(status)) : "");
+                   run.ran ? fmt::format(" with status {}", run.exitStatus) : "");
         return {};
     }
     // "id" or "id;cluster"

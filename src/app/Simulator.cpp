@@ -1,5 +1,6 @@
 #include "app/Simulator.h"
 
+#include "app/ChildProgram.h"
 #include "app/SimulateGame.h"
 #include "app/SimulateProgress.h"
 #include "app/SimulateRecord.h"
@@ -165,15 +166,7 @@ void DrawPlots(const std::string& outDir, const std::string& shownDir)
         Log::Warn("simulate: no plots: {} is missing", script);
         return;
     }
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl(script.c_str(), script.c_str(), outDir.c_str(), static_cast<char*>(nullptr));
-        std::fprintf(stderr, "simulate: cannot run %s: %s\n", script.c_str(), std::strerror(errno));
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!ChildProgram::Succeeded(ChildProgram::Run({script, outDir}, "simulate")))
         Log::Warn("simulate: the plots could not be drawn (needs python3-matplotlib: scripts/install-deps); "
                   "draw them later with {} {}",
                   script, shownDir);
